@@ -1,0 +1,5 @@
+#include "Main.h"
+
+TfrmMain* frmMain = nullptr;
+
+TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner) {}
