@@ -1,13 +1,40 @@
-// Placeholder until the launcher lands.
+// TfrmMain, the launcher: the main window, with the four picture buttons that each ask the display
+// area for the first pattern of their group, their titles and explanations, and the warning box.
+// Everything but the four click handlers is the form (Main.ui).
 #pragma once
 
 #include <QWidget>
+
+#include "ui_Main.h"
 
 class TfrmMain : public QWidget {
   Q_OBJECT
 
  public:
   explicit TfrmMain(QWidget* owner = nullptr);
+
+  // The form's components, by the names the form gives them.
+  const Ui::TfrmMain& Form() const { return ui; }
+
+ public slots:
+  // Bound by name from the form's connections; each makes one call to the display area.
+  void bbtnClossHatchClick();
+  void bbtnColorFillClick();
+  void bbtnGraduationClick();
+  void bbtnApproximationClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void CentreOnPrimaryScreen();
+
+  Ui::TfrmMain ui;
+  // Centred when first shown, and once more when the window manager's frame is known.
+  bool FShown = false;
+  bool FFramed = false;
 };
 
+// The launcher, created first at start-up.
 extern TfrmMain* frmMain;

@@ -1,0 +1,47 @@
+// ちらりん, the entry. The program is two windows over a pattern engine:
+//
+//   Main/      TfrmMain, the launcher: four picture buttons, one per pattern group
+//   Disp/      TfrmDispArea, the display area: one screen covered by a pattern, pixel for pixel
+//   toolkit/   what the windows need of a window toolkit, over Qt (application object, picture
+//              button, image, clock, alert sound)
+//   pattern/   the drawing routines and their canvas, free of Qt
+//
+// Start-up creates the launcher (the main form) and then the display area, which stays hidden,
+// and runs the event loop until the launcher is closed. Whatever escapes is shown, and the
+// process ends with 0 in every case.
+#include <QIcon>
+#include <memory>
+
+#include "Disp.h"
+#include "Main.h"
+#include "toolkit/application.h"
+
+namespace {
+
+// Creates a form into its global reference, which is null whenever the construction fails.
+template <class Form>
+std::unique_ptr<Form> CreateForm(Form*& reference) {
+  reference = nullptr;
+  auto form = std::make_unique<Form>();
+  reference = form.get();
+  return form;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  toolkit::Application app(argc, argv);
+  try {
+    std::unique_ptr<TfrmMain> main = CreateForm(frmMain);
+    app.setWindowIcon(QIcon(QStringLiteral(":/chirarin.ico")));
+    app.SetMainForm(main.get());
+    std::unique_ptr<TfrmDispArea> dispArea = CreateForm(frmDispArea);
+    main->show();
+    app.exec();
+    frmDispArea = nullptr;
+    frmMain = nullptr;
+  } catch (const std::exception& e) {
+    app.ShowException(e);
+  }
+  return 0;
+}
