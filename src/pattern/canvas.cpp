@@ -24,10 +24,13 @@ std::uint64_t ISqrt(std::uint64_t v) {
   return r;
 }
 
-// A row's columns inside the ellipse, as the half-open range [left, right); left == right when the
-// row holds none. Computed in doubled coordinates so the box's centre and half-sizes are integers:
-// u = 2x + 1 − (x1 + x2) and v = 2y + 1 − (y1 + y2) put the pixel centre relative to the box
-// centre, and the pixel is inside when u²·h² + v²·w² <= w²·h² (w, h the box's width and height).
+// A row's columns inside the ellipse, as the half-open range [left, right); empty for rows outside
+// the box, never for rows inside it. Computed in doubled coordinates so the box's centre and
+// half-sizes are integers: u = 2x + 1 − (x1 + x2) and v = 2y + 1 − (y1 + y2) put the pixel centre
+// relative to the box centre, and the centre is in the ellipse when u²·h² + v²·w² <= w²·h² (w, h
+// the box's width and height). The pixels that the ellipse's two axes pass through (|u| <= 1 or |v|
+// <= 1) count as inside too: a narrow ellipse has no pixel centre near its ends, and without them
+// it would stop short of the box's sides.
 struct RowSpan {
   std::int64_t left = 0;
   std::int64_t right = 0;
@@ -43,17 +46,18 @@ class EllipseRows {
     const std::uint64_t w = static_cast<std::uint64_t>(x2_ - x1_);
     const std::uint64_t h = static_cast<std::uint64_t>(y2_ - y1_);
     const std::uint64_t v = static_cast<std::uint64_t>(Abs(2 * y + 1 - (y1_ + y2_)));
-    // 32-bit arguments keep w, h <= 2^32 − 1, so w² · (h² − v²) < 2^128: exact in 128 bits.
-    const u128 h2 = static_cast<u128>(h) * h;
-    const u128 rest = h2 - static_cast<u128>(v) * v;
-    // u² <= w² · rest / h², and u² is a whole number, so the floor of the quotient decides; the
-    // quotient is at most w² < 2^64.
-    const auto q = static_cast<std::uint64_t>(static_cast<u128>(w) * w * rest / h2);
-    std::uint64_t umax = ISqrt(q);
     // u has the parity of w + 1: odd widths put a pixel centre on the axis, even ones do not.
-    if ((umax & 1u) != ((w + 1) & 1u)) {
-      if (umax == 0) return {};
-      --umax;
+    const std::uint64_t parity = (w + 1) & 1u;
+    std::uint64_t umax = w - 1;  // the row(s) through the horizontal axis span the box
+    if (v > 1) {
+      // 32-bit arguments keep w, h <= 2^32 − 1, so w² · (h² − v²) < 2^128: exact in 128 bits.
+      const u128 h2 = static_cast<u128>(h) * h;
+      const u128 rest = h2 - static_cast<u128>(v) * v;
+      // u² <= w² · rest / h², and u² is a whole number, so the floor of the quotient decides; the
+      // quotient is at most w² < 2^64.
+      umax = ISqrt(static_cast<std::uint64_t>(static_cast<u128>(w) * w * rest / h2));
+      if ((umax & 1u) != parity && umax > 0) --umax;
+      umax = std::max(umax, parity);  // the column(s) through the vertical axis
     }
     const std::int64_t s = x1_ + x2_ - 1;
     const auto u = static_cast<std::int64_t>(umax);
@@ -190,7 +194,6 @@ void Canvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
   };
   for (std::int64_t y = top; y < bottom; ++y) {
     const RowSpan row = rows.At(y);
-    if (row.left >= row.right) continue;
     const RowSpan above = rows.At(y - 1);
     const RowSpan below = rows.At(y + 1);
     // A pixel is on the outline when its upper or lower neighbour is outside, or it ends the row.

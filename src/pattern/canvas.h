@@ -14,11 +14,13 @@
 //   the start. A line to the current point draws nothing.
 // - Ellipse(x1, y1, x2, y2): the ellipse inscribed in columns x1 … x2 − 1 and rows y1 … y2 − 1.
 //   Its inside is every pixel of the box whose centre (x + ½, y + ½) lies in the ellipse (on the
-//   boundary counts as in); its outline is the inside pixels that have an edge neighbour outside,
-//   drawn in the pen colour, and the rest of the inside takes the brush colour. The shape is
-//   exactly symmetric about both axes of the box, touches all four sides, and nothing outside
-//   the inside pixels is touched. An empty or inverted box draws nothing. The current point is
-//   neither used nor changed.
+//   boundary counts as in), together with the pixels of the box that either axis of the ellipse
+//   passes through (the middle row, or the two middle rows of an even height, and likewise the
+//   middle column or columns), so that even a narrow ellipse reaches every side; its outline is the
+//   inside pixels that have an edge neighbour outside, drawn in the pen colour, and the rest of the
+//   inside takes the brush colour. The shape is exactly symmetric about both axes of the box,
+//   touches all four sides, and nothing outside the inside pixels is touched. An empty or inverted
+//   box draws nothing. The current point is neither used nor changed.
 //
 // Every operation clips to the surface before touching a pixel. Any 32-bit arguments are legal:
 // the arithmetic is done in 64 or 128 bits, and a shape wholly outside draws nothing.
