@@ -1,12 +1,194 @@
-// Placeholder until the display area lands: builds, shows nothing.
 #include "Disp.h"
+
+#include <QMouseEvent>
+#include <QScreen>
+#include <array>
+#include <utility>
+
+#include "pattern/pattern.h"
+#include "toolkit/color.h"
+#include "toolkit/screen.h"
 
 TfrmDispArea* frmDispArea = nullptr;
 
-TfrmDispArea::TfrmDispArea(QWidget* owner) : QWidget(owner) {}
+using namespace pattern;
+
+namespace {
+
+// A press this many milliseconds or less after the last accepted left press is refused.
+constexpr std::uint32_t kClickInterval = 300;
+
+// Left presses on the solid colours, by the background colour; any other colour stays.
+constexpr std::array<std::pair<pattern::Color, pattern::Color>, 5> kColorCycle{{
+    {clRed, clGreen},
+    {clGreen, clBlue},
+    {clBlue, clWhite},
+    {clWhite, clBlack},
+    {clBlack, clRed},
+}};
+
+// Left presses on the gradations and the near colours, by the variant in view.
+constexpr std::array<std::pair<TPatternType, TPatternType>, 4> kGraduationCycle{{
+    {ptGraduationHorzWhiteFirst, ptGraduationHorzBlackFirst},
+    {ptGraduationHorzBlackFirst, ptGraduationVertWhiteFirst},
+    {ptGraduationVertWhiteFirst, ptGraduationVertBlackFirst},
+    {ptGraduationVertBlackFirst, ptGraduationHorzWhiteFirst},
+}};
+constexpr std::array<std::pair<TPatternType, TPatternType>, 2> kApproximationCycle{{
+    {ptApproximationWhite, ptApproximationBlack},
+    {ptApproximationBlack, ptApproximationWhite},
+}};
+
+template <typename T, std::size_t N>
+T Next(const std::array<std::pair<T, T>, N>& cycle, T now) {
+  for (const auto& [from, to] : cycle) {
+    if (from == now) return to;
+  }
+  return now;
+}
+
+// The variant that ShowPattern(n) draws (a group draws its first member), or ptNone.
+TPatternType DrawnVariant(TPatternType n) {
+  switch (n) {
+    case ptGraduation:
+      return ptGraduationHorzWhiteFirst;
+    case ptApproximation:
+      return ptApproximationWhite;
+    default:
+      return RoutineFor(n) != nullptr ? n : ptNone;
+  }
+}
+
+}  // namespace
+
+TfrmDispArea::TfrmDispArea(QWidget* owner)
+    : TfrmDispArea(std::make_unique<toolkit::SystemClock>(),
+                   std::make_unique<toolkit::SystemSound>(), owner) {}
+
+TfrmDispArea::TfrmDispArea(std::unique_ptr<toolkit::Clock> clock,
+                           std::unique_ptr<toolkit::Sound> sound, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FClock(std::move(clock)),
+      FSound(std::move(sound)) {
+  ui.setupUi(this);
+  SetColor(toolkit::clBtnFace);
+  // Nothing on a test pattern may hide a pixel, the pointer included.
+  setCursor(Qt::BlankCursor);
+}
+
 TfrmDispArea::~TfrmDispArea() = default;
 
-bool TfrmDispArea::ShowPattern(pattern::TPatternType n) {
+void TfrmDispArea::SetColor(pattern::Color color) {
+  FColor = color;
+  QPalette p = palette();
+  p.setColor(QPalette::Window, toolkit::ToQColor(color, p));
+  setPalette(p);
+}
+
+bool TfrmDispArea::ShowPattern(TPatternType n) {
+  QScreen* screen = toolkit::ScreenForActiveWindow();
+  // The surface has the screen's size in device pixels; it is made (or made anew for a screen of
+  // another size) before anything changes, so a failed allocation leaves the window as it was.
+  if (DrawnVariant(n) != ptNone || ui.imgClient->HasPicture()) {
+    ui.imgClient->SetPictureSize(toolkit::DeviceSize(*screen));
+  }
+
+  FPatternType = n;
+  FPattern = ptNone;
+  if (isVisible() && this->screen() != screen) hide();  // a full-screen window will not move
+  setScreen(screen);
+  setGeometry(screen->geometry());
+  ui.imgClient->show();
+
+  switch (n) {
+    case ptColorFill:
+      FPattern = ptFillRed;
+      ShowColor(clRed);
+      break;
+    case ptFillRed:
+      ShowColor(clRed);
+      break;
+    case ptFillGreen:
+      ShowColor(clGreen);
+      break;
+    case ptFillBlue:
+      ShowColor(clBlue);
+      break;
+    default:
+      if (const TPatternType v = DrawnVariant(n); v != ptNone) {
+        if (v != ptClossHatch) FPattern = v;  // the cross-hatch has no variant number
+        Draw(v);
+      }
+      break;
+  }
+
+  showFullScreen();  // a window being shown comes up on top; one already shown stays as it is
+  activateWindow();
   emit PatternShown(n);
   return true;
+}
+
+void TfrmDispArea::ShowColor(pattern::Color color) {
+  ui.imgClient->hide();
+  SetColor(color);
+}
+
+void TfrmDispArea::Draw(TPatternType v) {
+  Canvas& canvas = ui.imgClient->Canvas();
+  const Surface& surface = canvas.Target();
+  RoutineFor(v)(canvas, surface.Width(), surface.Height());
+  ui.imgClient->Changed();
+}
+
+bool TfrmDispArea::ClickIntervalPassed() {
+  const std::uint32_t now = FClock->Milliseconds();
+  const std::uint32_t d = now - FLastClickTime;  // modulo 2^32: the clock wraps
+  return d > kClickInterval;
+}
+
+void TfrmDispArea::imgClientMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int,
+                                      int) {
+  if (Button == Qt::RightButton) {
+    close();
+    return;
+  }
+  if (!ClickIntervalPassed()) {
+    FSound->Alert();
+    return;
+  }
+  if (Button == Qt::LeftButton) {
+    switch (FPatternType) {
+      case ptColorFill:
+        SetColor(Next(kColorCycle, FColor));
+        break;
+      case ptGraduation:
+        if (const TPatternType next = Next(kGraduationCycle, FPattern); next != FPattern) {
+          FPattern = next;
+          Draw(next);
+        }
+        break;
+      case ptApproximation:
+        if (const TPatternType next = Next(kApproximationCycle, FPattern); next != FPattern) {
+          FPattern = next;
+          Draw(next);
+        }
+        break;
+      default:
+        break;
+    }
+    FLastClickTime = FClock->Milliseconds();
+    return;
+  }
+  close();
+}
+
+void TfrmDispArea::FormMouseDown(QObject* Sender, Qt::MouseButton Button,
+                                 Qt::KeyboardModifiers Shift, int X, int Y) {
+  imgClientMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void TfrmDispArea::mousePressEvent(QMouseEvent* event) {
+  if (!toolkit::IsMouseDownButton(event->button())) return;
+  const QPoint at = event->position().toPoint();
+  FormMouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
 }
