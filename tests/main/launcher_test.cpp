@@ -1,0 +1,490 @@
+// The launcher window on the offscreen platform: its form, keyboard, handlers, button pictures,
+// and the application object's exception display, title rule and end of the run.
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <new>
+
+#include "Disp.h"
+#include "Main.h"
+#include "pattern/types.h"
+#include "toolkit/application.h"
+#include "toolkit/exception.h"
+#include "toolkit/picturebutton.h"
+
+namespace {
+
+// The four button pictures as their description gives them, pixel by pixel, computed from the
+// final picture rather than by painting it in layers.
+QRgb ClossHatchPixel(int x, int y) {
+  const bool insideWhite = x >= 2 && x < 59 && y >= 2 && y < 59;
+  const bool onLattice = (x - 2) % 4 == 0 || (y - 2) % 4 == 0;
+  return insideWhite && onLattice ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+}
+
+QRgb ColorFillPixel(int x, int y) {
+  if (x < 2 || x >= 59 || y < 2 || y >= 59) return qRgb(0, 0, 0);
+  if (x == 2 || x == 58 || y == 2 || y == 58) return qRgb(255, 255, 255);
+  if (x < 20) return qRgb(255, 0, 0);
+  if (x < 40) return qRgb(0, 255, 0);
+  return qRgb(0, 0, 255);
+}
+
+QRgb GraduationPixel(int x, int) {
+  static constexpr int kLevels[62] = {
+      253, 251, 248, 246, 243, 240, 237, 234, 230, 227, 223, 219, 215, 211, 207, 203,
+      199, 195, 190, 186, 181, 176, 172, 167, 162, 157, 152, 147, 142, 137, 132, 127,
+      122, 118, 113, 108, 103, 98,  93,  88,  83,  79,  74,  69,  65,  60,  56,  52,
+      48,  43,  40,  36,  32,  28,  25,  21,  18,  15,  12,  9,   7,   4};
+  return qRgb(kLevels[x], kLevels[x], kLevels[x]);
+}
+
+QRgb ApproximationPixel(int x, int y) {
+  if (x >= 7 && x < 55 && y >= 7 && y < 55) return qRgb(90, 90, 90);
+  // In whole numbers: (2x + 1 − 62)² + (2y + 1 − 62)² ≤ (2 × 30.9)² = 3819.24.
+  const int dx = 2 * x - 61, dy = 2 * y - 61;
+  return dx * dx + dy * dy <= 3819 ? qRgb(64, 64, 64) : qRgb(0, 0, 0);
+}
+
+QImage Expected(QRgb (*pixel)(int, int)) {
+  QImage image(62, 62, QImage::Format_RGB32);
+  for (int y = 0; y < 62; ++y)
+    for (int x = 0; x < 62; ++x)
+      image.setPixel(x, y, pixel(x, y));
+  return image;
+}
+
+// Runs `inspect` on the modal box that `trigger` opens, then dismisses it with its OK button.
+// Fails (instead of blocking) when no modal box comes up.
+void WithModalBox(const std::function<void()>& trigger,
+                  const std::function<void(QMessageBox&)>& inspect, bool* seen) {
+  *seen = false;
+  QTimer poll;
+  int tries = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      *seen = true;
+      inspect(*box);
+      box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+    } else if (++tries > 500) {
+      poll.stop();
+    }
+  });
+  poll.start(10);
+  trigger();
+}
+
+}  // namespace
+
+class LauncherTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void components_data();
+  void components();
+  void window();
+  void fonts();
+
+  void keyboard_data();
+  void keyboard();
+  void escapeDoesNothing();
+  void focusComesBack();
+
+  void handlers_data();
+  void handlers();
+
+  void pictures_data();
+  void pictures();
+
+  void exceptionDisplay_data();
+  void exceptionDisplay();
+  void closingTheMainFormEndsTheRun();
+
+  void title_data();
+  void title();
+
+ private:
+  toolkit::PictureButton* Button(const char* name) const {
+    return launcher_->findChild<toolkit::PictureButton*>(QString::fromLatin1(name));
+  }
+
+  std::unique_ptr<TfrmMain> launcher_;
+  std::unique_ptr<TfrmDispArea> dispArea_;
+};
+
+void LauncherTest::init() {
+  launcher_ = std::make_unique<TfrmMain>();
+  frmMain = launcher_.get();
+  dispArea_ = std::make_unique<TfrmDispArea>();
+  frmDispArea = dispArea_.get();
+  launcher_->show();
+  launcher_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(launcher_.get()));
+}
+
+void LauncherTest::cleanup() {
+  frmDispArea = nullptr;
+  frmMain = nullptr;
+  dispArea_.reset();
+  launcher_.reset();
+}
+
+void LauncherTest::components_data() {
+  QTest::addColumn<QString>("className");
+  QTest::addColumn<QString>("parentName");
+  QTest::addColumn<QRect>("geometry");
+  QTest::addColumn<int>("pixelSize");
+  QTest::addColumn<bool>("bold");
+  QTest::addColumn<QColor>("colour");  // invalid: the window text colour of the palette
+  QTest::addColumn<QString>("text");
+
+  const QColor windowText;
+  const QString label = QStringLiteral("QLabel"), button = QStringLiteral("toolkit::PictureButton");
+  const QString form = QStringLiteral("TfrmMain"), box = QStringLiteral("GroupBox1");
+  QTest::newRow("lblClossHatch")
+      << label << form << QRect(96, 40, 289, 41) << 12 << false << windowText
+      << QStringLiteral(
+             "縦横の升目を表示し、位置、歪みの調整を手助けします。画面一番外側に１ドットの"
+             "赤線で淵を描画していますので、これを目安に画面境界の調整を行ってください。");
+  QTest::newRow("lblColorFill")
+      << label << form << QRect(96, 128, 289, 41) << 12 << false << windowText
+      << QStringLiteral(
+             "原色で塗りつぶし、液晶ドット欠けのチェックや画面の汚れを探す手助けをします。"
+             "マウスで左クリックするたびに、赤→緑→青→白→黒の順で色を切り替えます。");
+  QTest::newRow("lblGraduation")
+      << label << form << QRect(96, 211, 289, 49) << 12 << false << windowText
+      << QStringLiteral(
+             "無彩色グラデーションを描画し色調整の手助けをします。マウス左クリックするたび"
+             "に、描画方向を切り替えます。赤い線が描画された場合、それ以降はすべて同色を"
+             "意味します。");
+  QTest::newRow("lblClossHatchTitle") << label << form << QRect(96, 16, 145, 21) << 16 << true
+                                      << windowText << QStringLiteral("クロスハッチの描画");
+  QTest::newRow("lblColorFillTitle") << label << form << QRect(96, 104, 145, 18) << 16 << true
+                                     << windowText << QStringLiteral("原色の描画");
+  QTest::newRow("lblGraduationTitle") << label << form << QRect(96, 187, 177, 18) << 16 << true
+                                      << windowText << QStringLiteral("グラデーションの描画");
+  QTest::newRow("lblApproximationTitle") << label << form << QRect(96, 275, 177, 18) << 16 << true
+                                         << windowText << QStringLiteral("近似色の描画");
+  QTest::newRow("lblApproximation")
+      << label << form << QRect(96, 299, 289, 65) << 12 << false << windowText
+      << QStringLiteral(
+             "白に近い色、黒に近い色を描画し輝度調整の手助けをします。純粋な白地に白に非常に"
+             "近い色の円と正方形を描画します。正方形の方が少し色がくっきり見えるはずです。"
+             "マウス左クリックで黒に切り替わります。黒も同様の描画を行います。ギリギリで見"
+             "える設定がベストです。");
+  QTest::newRow("bbtnClossHatch") << button << form << QRect(16, 16, 65, 65) << 12 << false
+                                  << windowText << QString();
+  QTest::newRow("bbtnColorFill") << button << form << QRect(16, 104, 65, 65) << 12 << false
+                                 << windowText << QString();
+  QTest::newRow("bbtnGraduation") << button << form << QRect(16, 192, 65, 65) << 12 << false
+                                  << windowText << QString();
+  QTest::newRow("bbtnApproximation")
+      << button << form << QRect(16, 280, 65, 65) << 12 << false << windowText << QString();
+  QTest::newRow("GroupBox1") << QStringLiteral("QGroupBox") << form << QRect(392, 8, 193, 121) << 12
+                             << false << windowText << QString();
+  QTest::newRow("lblWarning") << label << box << QRect(2, 14, 189, 19) << 15 << true
+                              << QColor(255, 0, 0) << QStringLiteral("注意：");
+  QTest::newRow("lblWarning2")
+      << label << box << QRect(2, 33, 189, 86) << 12 << false << windowText
+      << QStringLiteral(
+             "画面に原色を表示する処理が含まれます。過去に癲癇（てんかん）を起こした方の"
+             "使用はご遠慮ください。安全のため、できるだけ明るい室内で、モニタからなるだ"
+             "け距離をおいて使用するようにしてください。");
+}
+
+void LauncherTest::components() {
+  QFETCH(QString, className);
+  QFETCH(QString, parentName);
+  QFETCH(QRect, geometry);
+  QFETCH(int, pixelSize);
+  QFETCH(bool, bold);
+  QFETCH(QColor, colour);
+  QFETCH(QString, text);
+
+  auto* widget = launcher_->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(widget);
+  QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+  QCOMPARE(widget->parentWidget()->objectName(), parentName);
+  QCOMPARE(widget->geometry(), geometry);
+  QCOMPARE(widget->font().pixelSize(), pixelSize);
+  QCOMPARE(widget->font().bold(), bold);
+  const QColor expectedColour =
+      colour.isValid() ? colour : launcher_->palette().color(QPalette::WindowText);
+  QCOMPARE(widget->palette().color(QPalette::WindowText), expectedColour);
+
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    QCOMPARE(label->text(), text);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+  } else if (auto* pushButton = qobject_cast<QPushButton*>(widget)) {
+    QVERIFY(pushButton->text().isEmpty());
+    QVERIFY(!pushButton->isDefault());
+    QVERIFY(!pushButton->autoDefault());
+    QCOMPARE(pushButton->focusPolicy(), Qt::StrongFocus);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    QVERIFY(group->title().isEmpty());
+    QCOMPARE(group->focusPolicy(), Qt::NoFocus);
+  }
+}
+
+void LauncherTest::window() {
+  QCOMPARE(launcher_->windowTitle(), QStringLiteral("ちらりん"));
+  QCOMPARE(launcher_->size(), QSize(592, 373));
+  QCOMPARE(launcher_->minimumSize(), QSize(592, 373));
+  QCOMPARE(launcher_->maximumSize(), QSize(592, 373));
+  const Qt::WindowFlags flags = launcher_->windowFlags();
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint) || flags.testFlag(Qt::CustomizeWindowHint));
+  // Fifteen components, each named by the form.
+  QCOMPARE(launcher_->findChildren<QLabel*>().size(), 10);
+  QCOMPARE(launcher_->findChildren<toolkit::PictureButton*>().size(), 4);
+  QCOMPARE(launcher_->findChildren<QGroupBox*>().size(), 1);
+  // Centred on the primary screen, not at the position stored in the form.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QRect frame = launcher_->frameGeometry();
+  QCOMPARE(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
+  QCOMPARE(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
+}
+
+void LauncherTest::fonts() {
+  // The form's face, or the first of its substitutes that is installed here.
+  const QStringList faces = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                             QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                             QStringLiteral("Noto Sans CJK JP")};
+  for (const QWidget* widget : launcher_->findChildren<QWidget*>()) {
+    QVERIFY2(faces.contains(QFontInfo(widget->font()).family()),
+             qPrintable(widget->objectName() + ": " + QFontInfo(widget->font()).family()));
+    QCOMPARE(QFontInfo(widget->font()).pixelSize(), widget->font().pixelSize());
+  }
+}
+
+void LauncherTest::keyboard_data() {
+  QTest::addColumn<QStringList>("path");  // the focus after each key, from the start
+  QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+  QTest::newRow("Tab wraps to the first button")
+      << QStringList{"bbtnColorFill", "bbtnGraduation", "bbtnApproximation", "bbtnClossHatch"}
+      << Qt::KeyboardModifiers(Qt::NoModifier);
+  QTest::newRow("Shift+Tab wraps to the last button")
+      << QStringList{"bbtnApproximation", "bbtnGraduation", "bbtnColorFill", "bbtnClossHatch"}
+      << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+void LauncherTest::keyboard() {
+  QFETCH(QStringList, path);
+  QFETCH(Qt::KeyboardModifiers, modifiers);
+  QCOMPARE(launcher_->focusWidget(), Button("bbtnClossHatch"));
+  for (const QString& next : path) {
+    QTest::keyClick(launcher_->windowHandle(),
+                    modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+    QCOMPARE(launcher_->focusWidget()->objectName(), next);
+  }
+}
+
+void LauncherTest::escapeDoesNothing() {
+  QSignalSpy shown(dispArea_.get(), &TfrmDispArea::PatternShown);
+  QTest::keyClick(launcher_->windowHandle(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  QVERIFY(launcher_->isVisible());
+  QCOMPARE(shown.count(), 0);
+  QCOMPARE(launcher_->focusWidget(), Button("bbtnClossHatch"));
+}
+
+void LauncherTest::focusComesBack() {
+  QTest::keyClick(launcher_->windowHandle(), Qt::Key_Tab);
+  QTest::keyClick(launcher_->windowHandle(), Qt::Key_Tab);
+  QCOMPARE(launcher_->focusWidget(), Button("bbtnGraduation"));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
+  launcher_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(launcher_.get()));
+  QCOMPARE(QApplication::focusWidget(), Button("bbtnGraduation"));
+}
+
+void LauncherTest::handlers_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<pattern::TPatternType>("number");
+  const std::pair<const char*, pattern::TPatternType> buttons[] = {
+      {"bbtnClossHatch", pattern::ptClossHatch},
+      {"bbtnColorFill", pattern::ptColorFill},
+      {"bbtnGraduation", pattern::ptGraduation},
+      {"bbtnApproximation", pattern::ptApproximation}};
+  for (const auto& [button, number] : buttons)
+    for (const char* input : {"mouse", "Space", "Enter", "keypad Enter"})
+      QTest::addRow("%s by %s", button, input)
+          << QString::fromLatin1(button) << QString::fromLatin1(input) << number;
+}
+
+void LauncherTest::handlers() {
+  QFETCH(QString, button);
+  QFETCH(QString, input);
+  QFETCH(pattern::TPatternType, number);
+  auto* target = launcher_->findChild<toolkit::PictureButton*>(button);
+  QSignalSpy shown(dispArea_.get(), &TfrmDispArea::PatternShown);
+  target->setFocus();
+  if (input == QLatin1String("mouse")) {
+    QTest::mouseClick(target, Qt::LeftButton);
+  } else if (input == QLatin1String("Space")) {
+    QTest::keyClick(launcher_->windowHandle(), Qt::Key_Space);
+  } else if (input == QLatin1String("Enter")) {
+    QTest::keyClick(launcher_->windowHandle(), Qt::Key_Return);
+  } else {
+    QTest::keyClick(launcher_->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+  }
+  QCOMPARE(shown.count(), 1);
+  QCOMPARE(shown.at(0).at(0).value<pattern::TPatternType>(), number);
+  // A second press while the pattern is up asks again, once more.
+  dispArea_->hide();
+  QTest::mouseClick(target, Qt::LeftButton);
+  QCOMPARE(shown.count(), 2);
+  QCOMPARE(shown.at(1).at(0).value<pattern::TPatternType>(), number);
+}
+
+void LauncherTest::pictures_data() {
+  QTest::addColumn<QImage>("expected");
+  QTest::addColumn<QRgb>("transparent");
+  QTest::newRow("bbtnClossHatch") << Expected(ClossHatchPixel) << qRgb(0, 0, 0);
+  QTest::newRow("bbtnColorFill") << Expected(ColorFillPixel) << qRgb(0, 0, 0);
+  QTest::newRow("bbtnGraduation") << Expected(GraduationPixel) << qRgb(253, 253, 253);
+  QTest::newRow("bbtnApproximation") << Expected(ApproximationPixel) << qRgb(0, 0, 0);
+}
+
+void LauncherTest::pictures() {
+  QFETCH(QImage, expected);
+  QFETCH(QRgb, transparent);
+  const QString name = QString::fromLatin1(QTest::currentDataTag());
+
+  // The picture embedded in the program.
+  const QImage stored(QStringLiteral(":/%1.png").arg(name));
+  QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), expected);
+
+  // The button shows it at (2, 2), with the face wherever it has the transparent colour.
+  auto* button = Button(name.toLatin1().constData());
+  QCOMPARE(button->glyph().toImage().convertToFormat(QImage::Format_RGB32), expected);
+  QImage face = expected;
+  const QRgb faceColour = button->palette().color(QPalette::Button).rgb();
+  QVERIFY(faceColour != transparent);
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 0; x < face.width(); ++x)
+      if (face.pixel(x, y) == transparent) face.setPixel(x, y, faceColour);
+  launcher_->setFocus();  // no focus frame over the picture
+  const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(drawn.copy(QRect(toolkit::PictureButton::kGlyphOffset, QSize(62, 62))), face);
+}
+
+void LauncherTest::exceptionDisplay_data() {
+  QTest::addColumn<std::function<void()>>("raise");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("toolkit::Exception") << std::function<void()>([] {
+    throw toolkit::Exception("画面の大きさの画像を確保できません");
+  }) << QStringLiteral("画面の大きさの画像を確保できません");
+  QTest::newRow("std::bad_alloc") << std::function<void()>([] { throw std::bad_alloc(); })
+                                  << QString::fromLatin1(std::bad_alloc().what());
+}
+
+void LauncherTest::exceptionDisplay() {
+  QFETCH(std::function<void()>, raise);
+  QFETCH(QString, message);
+  QSignalSpy shown(dispArea_.get(), &TfrmDispArea::PatternShown);
+  auto* button = Button("bbtnColorFill");
+  // Runs after the button's own handler, in the same click.
+  const auto connection = connect(button, &QPushButton::clicked, this, [raise] { raise(); });
+
+  bool seen = false;
+  WithModalBox([&] { QTest::mouseClick(button, Qt::LeftButton); },
+               [&](QMessageBox& box) {
+                 QCOMPARE(box.text(), message);
+                 QCOMPARE(box.icon(), QMessageBox::Critical);
+                 QCOMPARE(box.standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+                 QCOMPARE(box.buttons().size(), 1);
+                 QCOMPARE(box.windowTitle(), toolkit::App()->Title());
+                 QVERIFY(box.isModal());
+               },
+               &seen);
+  QVERIFY(seen);
+  QCOMPARE(shown.count(), 1);
+  disconnect(connection);
+
+  // The run goes on: the next press works as ever.
+  dispArea_->hide();
+  QTest::mouseClick(Button("bbtnGraduation"), Qt::LeftButton);
+  QCOMPARE(shown.count(), 2);
+  QCOMPARE(shown.at(1).at(0).value<pattern::TPatternType>(), pattern::ptGraduation);
+}
+
+void LauncherTest::closingTheMainFormEndsTheRun() {
+  auto* app = toolkit::App();
+  app->SetMainForm(launcher_.get());
+  // Another top-level window stays visible, as the display area may be.
+  QWidget other;
+  other.show();
+  // Closing another window does not end the run; closing the launcher does, with the other
+  // window still up.
+  bool otherClosedAndStillRunning = false, otherVisibleAtClose = false;
+  QTimer::singleShot(0, &other, [&] { other.close(); });
+  QTimer::singleShot(50, launcher_.get(), [&] {
+    otherClosedAndStillRunning = !other.isVisible();
+    other.show();
+    otherVisibleAtClose = other.isVisible();
+    launcher_->close();
+  });
+  QTimer guard;  // fails the test instead of hanging it
+  guard.setSingleShot(true);
+  connect(&guard, &QTimer::timeout, app, [app] { app->exit(1); });
+  guard.start(5000);
+  const int code = app->exec();
+  app->SetMainForm(nullptr);
+  QCOMPARE(code, 0);
+  QVERIFY(otherClosedAndStillRunning);
+  QVERIFY(otherVisibleAtClose);
+}
+
+void LauncherTest::title_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("Windows path, upper case") << "C:/x/CHIRARIN.EXE"
+                                            << "Chirarin";
+  QTest::newRow("backslashes") << "C:\\Program Files\\ChiraRin.exe"
+                               << "Chirarin";
+  QTest::newRow("several full stops") << "my.app.exe"
+                                      << "My";
+  QTest::newRow("no extension") << "/usr/bin/chirarin"
+                                << "Chirarin";
+  QTest::newRow("dot in a directory") << "/opt/v1.2/chirarin"
+                                      << "Chirarin";
+  QTest::newRow("digits and symbols") << "/tmp/x11-TOOL_2.bin"
+                                      << "X11-tool_2";
+  QTest::newRow("leading full stop") << "/home/u/.hidden"
+                                     << "";
+}
+
+void LauncherTest::title() {
+  QFETCH(QString, path);
+  QFETCH(QString, title);
+  QCOMPARE(toolkit::TitleFromPath(path), title);
+}
+
+int main(int argc, char** argv) {
+  toolkit::Application app(argc, argv);
+  LauncherTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "launcher_test.moc"
