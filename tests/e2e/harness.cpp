@@ -1,0 +1,418 @@
+#include "harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "pattern/pattern.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string MakeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/chirarin-e2e-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) return {};
+  return buf.data();
+}
+
+std::string NameOf(const std::string& entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// The environment for a child: ours, with the given entries replacing same-named ones.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = NameOf(entry);
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                      [&](const std::string& o) { return NameOf(o) == name; });
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), overrides.begin(), overrides.end());
+  return env;
+}
+
+// Starts argv with env, standard output and error to log_path; keep_fd stays open in the child.
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const std::string& log_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+Atom AtomOf(::Display* d, const char* name) {
+  return XInternAtom(d, name, False);
+}
+
+std::string Utf8Name(::Display* d, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, AtomOf(d, "_NET_WM_NAME"), 0, 1024, False, AtomOf(d, "UTF8_STRING"),
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (format == 8) name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+bool Viewable(::Display* d, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+std::optional<Window> Find(::Display* d, Window parent, const std::string& name, int depth) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, parent, &root, &up, &children, &n)) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned int i = n; i-- > 0 && !found;) {  // topmost first
+    if (Utf8Name(d, children[i]) == name && Viewable(d, children[i])) {
+      found = children[i];
+    } else if (depth > 0) {
+      found = Find(d, children[i], name, depth - 1);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool IsAncestorOrSelf(::Display* d, Window ancestor, Window w) {
+  while (w != 0 && w != PointerRoot) {
+    if (w == ancestor) return true;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (w == root) return false;
+    w = parent;
+  }
+  return false;
+}
+
+int IgnoreXErrors(::Display*, XErrorEvent*) {
+  return 0;  // windows come and go while we look at them
+}
+
+}  // namespace
+
+Image Rendered(pattern::TPatternType v, int width, int height) {
+  pattern::Surface surface(width, height);
+  pattern::Canvas canvas(surface);
+  if (const pattern::Routine r = pattern::RoutineFor(v)) r(canvas, width, height);
+  Image out{width, height, {}};
+  out.pixels.assign(surface.Pixels().begin(), surface.Pixels().end());
+  return out;
+}
+
+Image Filled(pattern::Color c, int width, int height) {
+  return Image{
+      width, height,
+      std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, pattern::ToPixel(c))};
+}
+
+long long Mismatches(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long long bad = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    bad += a.pixels[i] != b.pixels[i];
+  return bad;
+}
+
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (pred()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+Process::Process(Process&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), log_path_(std::move(other.log_path_)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    Stop();
+    pid_ = std::exchange(other.pid_, -1);
+    log_path_ = std::move(other.log_path_);
+  }
+  return *this;
+}
+
+Process::~Process() {
+  Stop();
+}
+
+bool Process::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+std::string Process::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 2s);
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+  return Output();
+}
+
+std::string Process::Output() const {
+  std::ifstream in(log_path_);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<XServer> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  std::unique_ptr<XServer> x(new XServer());
+  x->options_ = options;
+  x->dir_ = MakeTempDir();
+  if (x->dir_.empty()) return fail("mkdtemp failed");
+  mkdir((x->dir_ + "/run").c_str(), 0700);
+
+  int fds[2];
+  if (pipe(fds) != 0) return fail("pipe failed");
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+  x->xvfb_.log_path_ = x->dir_ + "/xvfb.log";
+  x->xvfb_.pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24",
+                         "-noreset", "-nolisten", "tcp"},
+                        ChildEnvironment({}), x->xvfb_.log_path_);
+  close(fds[1]);
+  if (x->xvfb_.pid_ <= 0) {
+    close(fds[0]);
+    return fail("cannot start Xvfb");
+  }
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(fds[0]);
+  if (number.empty()) return fail("Xvfb gave no display number: " + x->xvfb_.Output());
+  x->display_name_ = ":" + number;
+
+  x->display_ = XOpenDisplay(x->display_name_.c_str());
+  if (!x->display_) return fail("cannot open " + x->display_name_);
+  XSetErrorHandler(IgnoreXErrors);
+  int event = 0, err = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(x->display_, &event, &err, &major, &minor)) return fail("no XTest");
+
+  const Window root = DefaultRootWindow(x->display_);
+  if (!options.xresources.empty()) {
+    XChangeProperty(x->display_, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(options.xresources.data()),
+                    static_cast<int>(options.xresources.size()));
+    XSync(x->display_, False);
+  }
+  if (options.window_manager) {
+    x->wm_ = x->Launch({"openbox", "--sm-disable"});
+    const Atom check = AtomOf(x->display_, "_NET_SUPPORTING_WM_CHECK");
+    const bool up = WaitFor([&] {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool has = XGetWindowProperty(x->display_, root, check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       count == 1;
+      if (data) XFree(data);
+      return has;
+    });
+    if (!up) return fail("openbox did not come up");
+  }
+  return x;
+}
+
+XServer::~XServer() {
+  if (display_) XCloseDisplay(display_);
+  wm_.Stop();
+  xvfb_.Stop();
+  if (!dir_.empty()) {
+    const std::string cmd = "rm -rf '" + dir_ + "'";
+    [[maybe_unused]] const int rc = std::system(cmd.c_str());
+  }
+}
+
+Process XServer::Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<std::string> overrides = {"DISPLAY=" + display_name_,
+                                        "QT_QPA_PLATFORM=xcb",
+                                        "LC_ALL=C.UTF-8",
+                                        "HOME=" + dir_,
+                                        "XDG_RUNTIME_DIR=" + dir_ + "/run",
+                                        "XAUTHORITY=",
+                                        "WAYLAND_DISPLAY=",
+                                        "QT_SCALE_FACTOR=",
+                                        "QT_SCREEN_SCALE_FACTORS="};
+  for (const auto& e : env) {
+    std::erase_if(overrides, [&](const std::string& o) { return NameOf(o) == NameOf(e); });
+    overrides.push_back(e);
+  }
+  Process p;
+  const std::string base = argv.empty() ? "none" : argv[0].substr(argv[0].rfind('/') + 1);
+  p.log_path_ = dir_ + "/app-" + base + "-" +
+                std::to_string(Clock::now().time_since_epoch().count()) + ".log";
+  p.pid_ = Spawn(argv, ChildEnvironment(overrides), p.log_path_);
+  return p;
+}
+
+std::optional<Window> XServer::FindWindowByName(const std::string& name) {
+  return Find(display_, DefaultRootWindow(display_), name, 3);
+}
+
+Window XServer::WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
+  Window found = 0;
+  WaitFor(
+      [&] {
+        const auto w = FindWindowByName(name);
+        if (!w) return false;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (!IsAncestorOrSelf(display_, *w, focus)) return false;
+        found = *w;
+        return true;
+      },
+      timeout);
+  return found;
+}
+
+bool XServer::HasWmState(Window w, const char* state) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool has = false;
+  if (XGetWindowProperty(display_, w, AtomOf(display_, "_NET_WM_STATE"), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    const Atom wanted = AtomOf(display_, state);
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    has = std::find(atoms, atoms + count, wanted) != atoms + count;
+    XFree(data);
+  }
+  return has;
+}
+
+void XServer::PressOnly(unsigned button, int x, int y) {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  XSync(display_, False);
+}
+
+void XServer::Release(unsigned button) {
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XServer::Press(unsigned button, int x, int y, std::chrono::milliseconds hold) {
+  PressOnly(button, x, y);
+  std::this_thread::sleep_for(hold);
+  Release(button);
+}
+
+Image XServer::GrabScreen() {
+  Image out{options_.width, options_.height, {}};
+  XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, options_.width,
+                          options_.height, AllPlanes, ZPixmap);
+  if (!img) return {};
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
+                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+  for (int y = 0; y < out.height; ++y) {
+    std::uint32_t* row = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
+    if (direct) {
+      const auto* src = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
+      for (int x = 0; x < out.width; ++x)
+        row[x] = src[x] | 0xFF000000u;
+    } else {
+      for (int x = 0; x < out.width; ++x) {
+        row[x] = static_cast<std::uint32_t>(XGetPixel(img, x, y)) | 0xFF000000u;
+      }
+    }
+  }
+  XDestroyImage(img);
+  return out;
+}
+
+std::uint32_t XServer::GrabPixel(int x, int y) {
+  XImage* img = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return 0;
+  const auto p = static_cast<std::uint32_t>(XGetPixel(img, 0, 0)) | 0xFF000000u;
+  XDestroyImage(img);
+  return p;
+}
+
+bool XServer::WaitForScreen(const Image& expected, std::chrono::milliseconds timeout,
+                            long long* mismatches) {
+  long long last = -1;
+  const bool ok = WaitFor(
+      [&] {
+        last = Mismatches(GrabScreen(), expected);
+        return last == 0;
+      },
+      timeout);
+  if (mismatches) *mismatches = last;
+  return ok;
+}
+
+}  // namespace e2e

@@ -1,0 +1,136 @@
+// End-to-end harness: a real X server (Xvfb) of its own per test, optionally a window manager,
+// the program under test started as a real process, real pointer input through XTest, and the
+// whole screen read back with XGetImage.
+//
+//   auto x = e2e::XServer::Start({.width = 1024, .height = 768, .window_manager = true});
+//   e2e::Process app = x->Launch({path, "6"}, {"QT_SCALE_FACTOR=2"});
+//   e2e::Window w = x->WaitForWindow("表示領域として使われます");
+//   EXPECT_TRUE(x->WaitForScreen(expected));
+//   x->Press(e2e::kLeft, 10, 10);
+//
+// Every server takes a free display number (-displayfd) and a private mkdtemp directory, so tests
+// run in parallel. Everything started is stopped by the destructors.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pattern/types.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Window = ::Window;
+
+inline constexpr unsigned kLeft = 1;
+inline constexpr unsigned kMiddle = 2;
+inline constexpr unsigned kRight = 3;
+
+// A screen picture: width × height pixels 0xFFRRGGBB, rows top to bottom.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  friend bool operator==(const Image&, const Image&) = default;
+};
+
+// What the pattern engine draws for variant v (1, 7 … 10, 12, 13) on a width × height surface.
+Image Rendered(pattern::TPatternType v, int width, int height);
+// A width × height picture of one packed colour (0x00BBGGRR).
+Image Filled(pattern::Color c, int width, int height);
+// Pixels that differ, or -1 when the sizes differ.
+long long Mismatches(const Image& a, const Image& b);
+
+// Polls pred every few milliseconds until it holds or timeout passes; true when it held.
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s);
+
+// A child process, killed (SIGTERM, then SIGKILL) and reaped on destruction.
+class Process {
+ public:
+  Process() = default;
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  ~Process();
+
+  int pid() const { return pid_; }
+  bool Running();
+  // Stops the process and returns its standard output and error so far.
+  std::string Stop();
+  // Standard output and error so far.
+  std::string Output() const;
+
+ private:
+  friend class XServer;
+  int pid_ = -1;
+  std::string log_path_;
+};
+
+struct XServerOptions {
+  int width = 1024;
+  int height = 768;
+  bool window_manager = false;  // openbox, for the full-screen state and stacking
+  std::string xresources;       // e.g. "Xft.dpi:\t144\n", set on the root before clients start
+};
+
+class XServer {
+ public:
+  // Starts Xvfb -noreset on a free display (and the window manager); nullptr on failure, with the
+  // reason in *error.
+  static std::unique_ptr<XServer> Start(const XServerOptions& options,
+                                        std::string* error = nullptr);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& display_name() const { return display_name_; }
+  ::Display* display() const { return display_; }
+  const std::string& temp_dir() const { return dir_; }
+  int width() const { return options_.width; }
+  int height() const { return options_.height; }
+
+  // Starts argv[0] with DISPLAY set to this server, the xcb platform, a UTF-8 locale, a private
+  // runtime directory, and extra "NAME=value" entries on top of the test's own environment.
+  Process Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+  // The viewable top-level window whose _NET_WM_NAME (UTF-8) is name, if any.
+  std::optional<Window> FindWindowByName(const std::string& name);
+  // Waits until such a window is viewable and has the input focus; 0 on timeout.
+  Window WaitForWindow(const std::string& name, std::chrono::milliseconds timeout = 5s);
+  // Whether the window's _NET_WM_STATE holds the atom named state (e.g.
+  // "_NET_WM_STATE_FULLSCREEN").
+  bool HasWmState(Window w, const char* state);
+
+  // Moves the pointer to (x, y), presses button, holds it, releases it.
+  void Press(unsigned button, int x, int y, std::chrono::milliseconds hold = 20ms);
+  // Only the press (for measuring what a press sets off); Release ends it.
+  void PressOnly(unsigned button, int x, int y);
+  void Release(unsigned button);
+
+  // The whole screen.
+  Image GrabScreen();
+  // The pixel at (x, y) of the screen, read on its own (cheap to poll).
+  std::uint32_t GrabPixel(int x, int y);
+  // Waits until the whole screen equals expected; on timeout the last mismatch count goes to
+  // *mismatches.
+  bool WaitForScreen(const Image& expected, std::chrono::milliseconds timeout = 5s,
+                     long long* mismatches = nullptr);
+
+ private:
+  XServer() = default;
+  XServerOptions options_;
+  std::string dir_;
+  std::string display_name_;
+  Process xvfb_;
+  Process wm_;
+  ::Display* display_ = nullptr;
+};
+
+}  // namespace e2e
