@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -163,12 +164,13 @@ long long Mismatches(const Image& a, const Image& b) {
   return bad;
 }
 
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout,
+             std::chrono::microseconds poll) {
   const auto end = Clock::now() + timeout;
   for (;;) {
     if (pred()) return true;
     if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(poll);
   }
 }
 

@@ -2,7 +2,9 @@
 // the program under test started as a real process, real pointer input through XTest, and the
 // whole screen read back with XGetImage.
 //
-//   auto x = e2e::XServer::Start({.width = 1024, .height = 768, .window_manager = true});
+//   e2e::XServerOptions options;  // (set every field of a designated initializer: -Wextra)
+//   options.window_manager = true;
+//   auto x = e2e::XServer::Start(options);
 //   e2e::Process app = x->Launch({path, "6"}, {"QT_SCALE_FACTOR=2"});
 //   e2e::Window w = x->WaitForWindow("表示領域として使われます");
 //   EXPECT_TRUE(x->WaitForScreen(expected));
@@ -12,7 +14,7 @@
 // run in parallel. Everything started is stopped by the destructors.
 #pragma once
 
-#include <X11/Xlib.h>
+// No Xlib header here: its macros (Bool, Status, None …) break Qt headers included after it.
 
 #include <chrono>
 #include <cstdint>
@@ -24,10 +26,12 @@
 
 #include "pattern/types.h"
 
+struct _XDisplay;
+
 namespace e2e {
 
 using namespace std::chrono_literals;
-using Window = ::Window;
+using Window = unsigned long;  // Xlib's Window (an XID)
 
 inline constexpr unsigned kLeft = 1;
 inline constexpr unsigned kMiddle = 2;
@@ -49,8 +53,9 @@ Image Filled(pattern::Color c, int width, int height);
 // Pixels that differ, or -1 when the sizes differ.
 long long Mismatches(const Image& a, const Image& b);
 
-// Polls pred every few milliseconds until it holds or timeout passes; true when it held.
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s);
+// Polls pred every `poll` until it holds or timeout passes; true when it held.
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s,
+             std::chrono::microseconds poll = 5ms);
 
 // A child process, killed (SIGTERM, then SIGKILL) and reaped on destruction.
 class Process {
@@ -91,7 +96,7 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   const std::string& display_name() const { return display_name_; }
-  ::Display* display() const { return display_; }
+  ::_XDisplay* display() const { return display_; }
   const std::string& temp_dir() const { return dir_; }
   int width() const { return options_.width; }
   int height() const { return options_.height; }
@@ -130,7 +135,7 @@ class XServer {
   std::string display_name_;
   Process xvfb_;
   Process wm_;
-  ::Display* display_ = nullptr;
+  ::_XDisplay* display_ = nullptr;
 };
 
 }  // namespace e2e
