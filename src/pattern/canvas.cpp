@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pattern {
 namespace {
@@ -12,16 +17,6 @@ __extension__ typedef unsigned __int128 u128;
 
 std::int64_t Abs(std::int64_t v) {
   return v < 0 ? -v : v;
-}
-
-// Largest r with r² <= v.
-std::uint64_t ISqrt(std::uint64_t v) {
-  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(v)));
-  while (r > 0 && static_cast<u128>(r) * r > v)
-    --r;
-  while (static_cast<u128>(r + 1) * (r + 1) <= v)
-    ++r;
-  return r;
 }
 
 // A row's columns inside the ellipse, as the half-open range [left, right); empty for rows outside
@@ -50,12 +45,20 @@ class EllipseRows {
     const std::uint64_t parity = (w + 1) & 1u;
     std::uint64_t umax = w - 1;  // the row(s) through the horizontal axis span the box
     if (v > 1) {
-      // 32-bit arguments keep w, h <= 2^32 − 1, so w² · (h² − v²) < 2^128: exact in 128 bits.
+      // The largest u with u² · h² <= w² · (h² − v²). 32-bit arguments keep w, h <= 2^32 − 1, so
+      // both sides stay below 2^128: exact in 128 bits. A floating-point estimate, corrected by
+      // the exact test, saves a 128-bit division per row.
       const u128 h2 = static_cast<u128>(h) * h;
-      const u128 rest = h2 - static_cast<u128>(v) * v;
-      // u² <= w² · rest / h², and u² is a whole number, so the floor of the quotient decides; the
-      // quotient is at most w² < 2^64.
-      umax = ISqrt(static_cast<std::uint64_t>(static_cast<u128>(w) * w * rest / h2));
+      const u128 limit = static_cast<u128>(w) * w * (h2 - static_cast<u128>(v) * v);
+      const auto fits = [&](std::uint64_t u) { return static_cast<u128>(u) * u * h2 <= limit; };
+      const long double hl = static_cast<long double>(h), vl = static_cast<long double>(v);
+      umax = static_cast<std::uint64_t>(static_cast<long double>(w) *
+                                        std::sqrt((hl - vl) * (hl + vl)) / hl);
+      umax = std::min(umax, w);
+      while (umax > 0 && !fits(umax))
+        --umax;
+      while (umax < w && fits(umax + 1))
+        ++umax;
       if ((umax & 1u) != parity && umax > 0) --umax;
       umax = std::max(umax, parity);  // the column(s) through the vertical axis
     }
@@ -68,10 +71,51 @@ class EllipseRows {
   std::int64_t x1_, y1_, x2_, y2_;
 };
 
+// Fills larger than the caches cannot stay there anyway: write them past the cache, which spares
+// reading every line from memory before it is overwritten.
+constexpr std::size_t kStreamBytes = std::size_t{16} << 20;
+
+void StreamPixels(Pixel* dst, std::size_t n, Pixel p) {
+#if defined(__SSE2__)
+  for (; n > 0 && reinterpret_cast<std::uintptr_t>(dst) % 16 != 0; --n)
+    *dst++ = p;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(p));
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
+  std::fill_n(dst + i, n - i, p);
+  _mm_sfence();  // the streamed stores are seen before anything that follows
+#else
+  std::fill_n(dst, n, p);
+#endif
+}
+
+// Fills n pixels from dst with p. Short runs are the common case (gradation bands a few pixels
+// wide, one per row): cover them with 16-byte stores, the last one overlapping, instead of a loop
+// per pixel.
+void FillPixels(Pixel* dst, std::size_t n, Pixel p) {
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      dst[i] = p;
+    return;
+  }
+  if (n > 64) {
+    if (n * sizeof(Pixel) >= kStreamBytes)
+      StreamPixels(dst, n, p);
+    else
+      std::fill_n(dst, n, p);
+    return;
+  }
+  const Pixel block[4] = {p, p, p, p};
+  for (std::size_t i = 0; i + 4 < n; i += 4)
+    std::memcpy(dst + i, block, sizeof block);
+  std::memcpy(dst + n - 4, block, sizeof block);
+}
+
 }  // namespace
 
 void Canvas::Span(std::int64_t y, std::int64_t x0, std::int64_t x1, Pixel p) {
-  std::fill_n(surface_.Row(static_cast<std::int32_t>(y)) + x0, x1 - x0, p);
+  FillPixels(surface_.Row(static_cast<std::int32_t>(y)) + x0, static_cast<std::size_t>(x1 - x0), p);
 }
 
 void Canvas::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
@@ -84,11 +128,20 @@ void Canvas::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
   const Pixel p = ToPixel(brush_);
   if (l == 0 && r == surface_.Width()) {
     // Whole rows are contiguous: one fill for the lot.
-    std::fill_n(surface_.Row(static_cast<std::int32_t>(t)), (b - t) * (r - l), p);
+    FillPixels(surface_.Row(static_cast<std::int32_t>(t)),
+               static_cast<std::size_t>((b - t) * (r - l)), p);
     return;
   }
-  for (std::int64_t y = t; y < b; ++y)
-    Span(y, l, r, p);
+  const auto n = static_cast<std::size_t>(r - l);
+  Pixel* row = surface_.Row(static_cast<std::int32_t>(t)) + l;
+  const std::size_t stride = static_cast<std::size_t>(surface_.Width());
+  for (std::int64_t y = t; y < b; ++y, row += stride) {
+    if (y + 16 < b) {
+      __builtin_prefetch(row + 16 * stride, 1);
+      __builtin_prefetch(row + 16 * stride + n - 1, 1);
+    }
+    FillPixels(row, n, p);
+  }
 }
 
 void Canvas::LineTo(std::int32_t x, std::int32_t y) {
@@ -192,9 +245,9 @@ void Canvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
     b = std::min(b, W);
     if (a < b) Span(y, a, b, p);
   };
+  RowSpan above = rows.At(top - 1);
+  RowSpan row = rows.At(top);
   for (std::int64_t y = top; y < bottom; ++y) {
-    const RowSpan row = rows.At(y);
-    const RowSpan above = rows.At(y - 1);
     const RowSpan below = rows.At(y + 1);
     // A pixel is on the outline when its upper or lower neighbour is outside, or it ends the row.
     // The spans are nested (the ellipse is convex), so the outline of a row is its two ends out
@@ -207,6 +260,8 @@ void Canvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
     span(y, row.left, inner_left, pen);
     span(y, inner_left, inner_right, brush);
     span(y, inner_right, row.right, pen);
+    above = row;
+    row = below;
   }
 }
 

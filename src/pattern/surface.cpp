@@ -1,21 +1,45 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace pattern {
+namespace {
+
+// Surfaces of a few megabytes and more start on a 2 MiB boundary and are offered huge pages: the
+// gradations fill narrow bands down every row, and with 4 KiB pages each row of a 4K surface
+// needs a TLB entry of its own, one per row and band.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void Surface::Free::operator()(Pixel* p) const {
+  std::free(p);
+}
 
 Surface::Surface(std::int32_t width, std::int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
   const std::size_t w = static_cast<std::size_t>(width_);
   const std::size_t h = static_cast<std::size_t>(height_);
-  if (w != 0 && h > std::numeric_limits<std::size_t>::max() / sizeof(Pixel) / w) {
+  if (w != 0 && h > (std::numeric_limits<std::size_t>::max() - kHugePage) / sizeof(Pixel) / w) {
     throw std::bad_alloc();
   }
   const std::size_t count = w * h;
-  // for_overwrite: the fill below writes each pixel once, at memory speed.
-  pixels_ = std::make_unique_for_overwrite<Pixel[]>(count);
+  if (count == 0) return;
+  const std::size_t align = count * sizeof(Pixel) >= kHugePage ? kHugePage : 64;
+  const std::size_t bytes = (count * sizeof(Pixel) + align - 1) / align * align;
+  pixels_.reset(static_cast<Pixel*>(std::aligned_alloc(align, bytes)));
+  if (!pixels_) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (align == kHugePage) madvise(pixels_.get(), bytes, MADV_HUGEPAGE);  // a hint; may be refused
+#endif
+  // The fill writes each pixel once, at memory speed.
   std::fill_n(pixels_.get(), count, ToPixel(clBlack));
 }
 

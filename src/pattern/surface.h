@@ -38,7 +38,10 @@ class Surface {
  private:
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  std::unique_ptr<Pixel[]> pixels_;
+  struct Free {
+    void operator()(Pixel* p) const;
+  };
+  std::unique_ptr<Pixel[], Free> pixels_;
 };
 
 }  // namespace pattern
