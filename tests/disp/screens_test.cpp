@@ -49,6 +49,7 @@ class ScreensTest : public QObject {
   void wholeScreen();
   void surfaceFollowsScreen();
   void activeWindowChoosesScreen();
+  void shownWindowMovesToLaunchersScreen();
 };
 
 void ScreensTest::init() {
@@ -131,6 +132,30 @@ void ScreensTest::activeWindowChoosesScreen() {
   QCOMPARE(f.area->screen(), ScreenNo(1));
   QCOMPARE(f.area->geometry(), ScreenNo(1)->geometry());
   QCOMPARE(f.area->Image().Picture()->Width(), kScreens[1].width());
+}
+
+// Shown on the first screen, asked again from a launcher on the second: the window moves there
+// and the pattern is drawn for the second screen's size.
+void ScreensTest::shownWindowMovesToLaunchersScreen() {
+  DispFixture f;
+  PointAt(0);
+  f.area->ShowPattern(6);
+  QVERIFY(QTest::qWaitForWindowExposed(f.area.get()));
+  QCOMPARE(f.area->screen(), ScreenNo(0));
+
+  QWidget launcher;
+  launcher.setGeometry(QRect(ScreenNo(1)->geometry().topLeft() + QPoint(50, 50), QSize(200, 100)));
+  launcher.show();
+  launcher.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&launcher));
+  f.area->ShowPattern(13);
+  QVERIFY(QTest::qWaitForWindowExposed(f.area.get()));
+  QCOMPARE(f.area->screen(), ScreenNo(1));
+  QCOMPARE(f.area->geometry(), ScreenNo(1)->geometry());
+  const QSize second = kScreens[1].size();
+  QCOMPARE(
+      Mismatches(Grabbed(*f.area, second), EngineRendering(13, second.width(), second.height())),
+      0);
 }
 
 // A screen far too large for memory: ShowPattern raises the toolkit's exception and leaves the

@@ -2,6 +2,7 @@
 // screen read back. Each case starts its own Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <variant>
@@ -43,6 +44,10 @@ struct Case {
   std::vector<Step> steps;
 };
 
+struct QRectLike {
+  int left, top, width, height;
+};
+
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
@@ -52,11 +57,12 @@ class ShowPatternE2E : public testing::TestWithParam<Case> {};
 TEST_P(ShowPatternE2E, PressesStepAndCloseOnTheRealScreen) {
   const Case& c = GetParam();
   std::string error;
-  auto x = XServer::Start({.width = c.width,
-                           .height = c.height,
-                           .window_manager = c.window_manager,
-                           .xresources = c.xresources},
-                          &error);
+  XServerOptions options;
+  options.width = c.width;
+  options.height = c.height;
+  options.window_manager = c.window_manager;
+  options.xresources = c.xresources;
+  auto x = XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;
   const Image root = x->GrabScreen();
   auto expected = [&](const Screen& s) {
@@ -143,5 +149,50 @@ INSTANTIATE_TEST_SUITE_P(
              Variant{1},
              {{kMiddle, Root{}}}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Two monitors of different sizes on one X screen, the pointer on the second: the pattern covers
+// exactly the second monitor, drawn for its size, and the first keeps the root.
+class SecondMonitorE2E : public testing::TestWithParam<bool> {};
+
+TEST_P(SecondMonitorE2E, PatternFollowsThePointersMonitor) {
+  const bool window_manager = GetParam();
+  const QRectLike second{1024, 0, 1280, 720};
+  XServerOptions options;
+  options.width = 2304;
+  options.height = 768;
+  options.window_manager = window_manager;
+  options.monitors = {"1024x768+0+0", "1280x720+1024+0"};
+  std::string error;
+  auto x = XServer::Start(options, &error);
+  ASSERT_TRUE(x) << error;
+  const Image root = x->GrabScreen();
+  const auto expected = [&](pattern::TPatternType v) {
+    Image out = root;
+    const Image pattern = Rendered(v, second.width, second.height);
+    for (int y = 0; y < second.height; ++y) {
+      std::copy_n(pattern.pixels.begin() + static_cast<std::ptrdiff_t>(y) * second.width,
+                  second.width,
+                  out.pixels.begin() + static_cast<std::ptrdiff_t>(y + second.top) * out.width +
+                      second.left);
+    }
+    return out;
+  };
+
+  x->MovePointer(second.left + 600, 300);
+  Process app = x->Launch({SHOW_PATTERN_PATH, "6"});
+  ASSERT_NE(x->WaitForWindow(kTitle), 0u) << app.Output();
+  long long bad = 0;
+  EXPECT_TRUE(x->WaitForScreen(expected(7), 5s, &bad)) << bad << " pixels differ\n" << app.Output();
+  std::this_thread::sleep_for(350ms);
+  x->Press(kLeft, second.left + 600, 300);
+  EXPECT_TRUE(x->WaitForScreen(expected(8), 5s, &bad)) << bad << " pixels differ";
+  x->Press(kRight, second.left + 600, 300);
+  EXPECT_TRUE(x->WaitForScreen(root, 5s, &bad)) << bad << " pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, SecondMonitorE2E, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WindowManager" : "NoWindowManager");
+                         });
 
 }  // namespace

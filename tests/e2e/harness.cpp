@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -266,6 +267,23 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
                     static_cast<int>(options.xresources.size()));
     XSync(x->display_, False);
   }
+  for (std::size_t i = 0; i < options.monitors.size(); ++i) {
+    // "WxH+X+Y" in pixels; xrandr wants a physical size too, any will do.
+    int w = 0, h = 0, left = 0, top = 0;
+    if (std::sscanf(options.monitors[i].c_str(), "%dx%d+%d+%d", &w, &h, &left, &top) != 4) {
+      return fail("bad monitor " + options.monitors[i]);
+    }
+    const std::string geometry = std::to_string(w) + "/" + std::to_string(w / 4) + "x" +
+                                 std::to_string(h) + "/" + std::to_string(h / 4) + "+" +
+                                 std::to_string(left) + "+" + std::to_string(top);
+    if (!x->Run({"xrandr", "--setmonitor", "monitor" + std::to_string(i), geometry,
+                 i == 0 ? "screen" : "none"})) {
+      return fail("xrandr --setmonitor failed");
+    }
+  }
+  if (!options.monitors.empty() && !x->Run({"xrandr", "--output", "screen", "--primary"})) {
+    return fail("xrandr --primary failed");
+  }
   if (options.window_manager) {
     x->wm_ = x->Launch({"openbox", "--sm-disable"});
     const Atom check = AtomOf(x->display_, "_NET_SUPPORTING_WM_CHECK");
@@ -317,6 +335,19 @@ Process XServer::Launch(const std::vector<std::string>& argv, const std::vector<
   return p;
 }
 
+bool XServer::Run(const std::vector<std::string>& argv) {
+  Process p = Launch(argv);
+  int status = -1;
+  if (p.pid_ <= 0 || waitpid(p.pid_, &status, 0) != p.pid_) return false;
+  p.pid_ = -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void XServer::MovePointer(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XSync(display_, False);
+}
+
 std::optional<Window> XServer::FindWindowByName(const std::string& name) {
   return Find(display_, DefaultRootWindow(display_), name, 3);
 }
@@ -356,7 +387,7 @@ bool XServer::HasWmState(Window w, const char* state) {
 }
 
 void XServer::PressOnly(unsigned button, int x, int y) {
-  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  MovePointer(x, y);
   XTestFakeButtonEvent(display_, button, True, CurrentTime);
   XSync(display_, False);
 }

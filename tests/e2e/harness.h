@@ -83,6 +83,9 @@ struct XServerOptions {
   int height = 768;
   bool window_manager = false;  // openbox, for the full-screen state and stacking
   std::string xresources;       // e.g. "Xft.dpi:\t144\n", set on the root before clients start
+  // Monitors splitting the one screen ("WxH+X+Y", the first primary), through xrandr --setmonitor;
+  // Qt sees each as a screen of its own. Empty: the whole screen is one monitor.
+  std::vector<std::string> monitors;
 };
 
 class XServer {
@@ -113,6 +116,10 @@ class XServer {
   // "_NET_WM_STATE_FULLSCREEN").
   bool HasWmState(Window w, const char* state);
 
+  // Runs argv against this server to its end; true when it exits with 0.
+  bool Run(const std::vector<std::string>& argv);
+
+  void MovePointer(int x, int y);
   // Moves the pointer to (x, y), presses button, holds it, releases it.
   void Press(unsigned button, int x, int y, std::chrono::milliseconds hold = 20ms);
   // Only the press (for measuring what a press sets off); Release ends it.
