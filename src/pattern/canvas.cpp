@@ -75,41 +75,40 @@ class EllipseRows {
 // reading every line from memory before it is overwritten.
 constexpr std::size_t kStreamBytes = std::size_t{16} << 20;
 
-void StreamPixels(Pixel* dst, std::size_t n, Pixel p) {
-#if defined(__SSE2__)
-  for (; n > 0 && reinterpret_cast<std::uintptr_t>(dst) % 16 != 0; --n)
-    *dst++ = p;
-  const __m128i v = _mm_set1_epi32(static_cast<int>(p));
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
-  std::fill_n(dst + i, n - i, p);
-  _mm_sfence();  // the streamed stores are seen before anything that follows
-#else
-  std::fill_n(dst, n, p);
-#endif
-}
-
 // Fills n pixels from dst with p. Short runs are the common case (gradation bands a few pixels
 // wide, one per row): cover them with 16-byte stores, the last one overlapping, instead of a loop
-// per pixel.
+// per pixel. Long runs are written with aligned 16-byte stores, as spans start anywhere in a row.
 void FillPixels(Pixel* dst, std::size_t n, Pixel p) {
   if (n < 4) {
     for (std::size_t i = 0; i < n; ++i)
       dst[i] = p;
     return;
   }
-  if (n > 64) {
-    if (n * sizeof(Pixel) >= kStreamBytes)
-      StreamPixels(dst, n, p);
-    else
-      std::fill_n(dst, n, p);
+  if (n <= 64) {
+    const Pixel block[4] = {p, p, p, p};
+    for (std::size_t i = 0; i + 4 < n; i += 4)
+      std::memcpy(dst + i, block, sizeof block);
+    std::memcpy(dst + n - 4, block, sizeof block);
     return;
   }
-  const Pixel block[4] = {p, p, p, p};
-  for (std::size_t i = 0; i + 4 < n; i += 4)
-    std::memcpy(dst + i, block, sizeof block);
-  std::memcpy(dst + n - 4, block, sizeof block);
+#if defined(__SSE2__)
+  for (; reinterpret_cast<std::uintptr_t>(dst) % 16 != 0; --n)
+    *dst++ = p;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(p));
+  auto* out = reinterpret_cast<__m128i*>(dst);
+  const std::size_t blocks = n / 4;
+  if (n * sizeof(Pixel) >= kStreamBytes) {
+    for (std::size_t i = 0; i < blocks; ++i)
+      _mm_stream_si128(out + i, v);
+    _mm_sfence();  // the streamed stores are seen before anything that follows
+  } else {
+    for (std::size_t i = 0; i < blocks; ++i)
+      _mm_store_si128(out + i, v);
+  }
+  std::fill_n(dst + 4 * blocks, n % 4, p);
+#else
+  std::fill_n(dst, n, p);
+#endif
 }
 
 }  // namespace
@@ -135,8 +134,11 @@ void Canvas::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
   const auto n = static_cast<std::size_t>(r - l);
   Pixel* row = surface_.Row(static_cast<std::int32_t>(t)) + l;
   const std::size_t stride = static_cast<std::size_t>(surface_.Width());
+  // Narrow rectangles touch a new line in every row, far apart: ask for the lines 16 rows ahead
+  // so that the misses overlap.
+  const bool prefetch = n <= 64;
   for (std::int64_t y = t; y < b; ++y, row += stride) {
-    if (y + 16 < b) {
+    if (prefetch && y + 16 < b) {
       __builtin_prefetch(row + 16 * stride, 1);
       __builtin_prefetch(row + 16 * stride + n - 1, 1);
     }

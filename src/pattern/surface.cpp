@@ -12,9 +12,9 @@
 namespace pattern {
 namespace {
 
-// Surfaces of a few megabytes and more start on a 2 MiB boundary and are offered huge pages: the
-// gradations fill narrow bands down every row, and with 4 KiB pages each row of a 4K surface
-// needs a TLB entry of its own, one per row and band.
+// Surfaces of 2 MiB and more start on a 2 MiB boundary and are offered huge pages: a gradation
+// band runs down every row, and with 4 KiB pages one band over a 4K surface touches more pages
+// than the TLB holds, 256 times per pattern.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
