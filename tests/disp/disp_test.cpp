@@ -16,8 +16,6 @@ Q_DECLARE_METATYPE(pattern::Color)
 
 namespace {
 
-constexpr Color kNoColor = 0xFFFFFFFFu;  // "the colour is not looked at" in the tables
-
 QSize ScreenSize() {
   return QGuiApplication::primaryScreen()->size();
 }
@@ -55,7 +53,7 @@ class DispTest : public QObject {
   void colorFillRestartsAtRed();
   void otherColorsStay_data();
   void otherColorsStay();
-  void presesReachHandlerThroughForm();
+  void pressesReachHandlerThroughForm();
   void doubleClickAdvancesOnce();
   void otherButtonsAreNoPress();
   void imageComesBackAfterSolidColor();
@@ -393,7 +391,7 @@ void DispTest::otherColorsStay() {
 
 // While the image is hidden (the solid colours) presses land on the window itself and take the
 // same way; while it is shown they land on the image.
-void DispTest::presesReachHandlerThroughForm() {
+void DispTest::pressesReachHandlerThroughForm() {
   DispFixture f;
   TfrmDispArea& a = *f.area;
   f.clock->now = 1'000;
