@@ -12,8 +12,6 @@
 
 using namespace pattern;
 
-Q_DECLARE_METATYPE(pattern::Color)
-
 namespace {
 
 QSize ScreenSize() {
