@@ -6,11 +6,10 @@ set(CPACK_PACKAGE_NAME chirarin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Chirarin developers")
 set(CPACK_PACKAGE_CONTACT "Chirarin developers <dev@chirarin.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION} for checking and adjusting a monitor")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Fills the whole screen, pixel for pixel, with a cross-hatch, solid colours, grey gradations\n"
-    "or near-white and near-black shapes, for adjusting position, geometry, tone, brightness and\n"
-    "contrast and for finding defective pixels.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Full-screen test patterns for checking and adjusting monitors")
+set(CPACK_PACKAGE_DESCRIPTION "Fills the whole screen, pixel for pixel, with a cross-hatch, \
+solid colours, grey gradations or near-white and near-black shapes, for adjusting position, \
+geometry, tone, brightness and contrast and for finding defective pixels.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
