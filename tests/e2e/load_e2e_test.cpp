@@ -1,0 +1,166 @@
+// The real program under load, on a real X server with a window manager: the gradation opened from
+// the launcher, then 2,000 real pointer presses. Most come in bursts a few milliseconds apart, all
+// within 300 ms of the last accepted left press, and must be refused; the others come well after
+// it and must step the gradation on. After every accepted press and at the end the whole screen
+// must be the variant those presses lead to; the program's memory must not grow by more than one
+// surface; after a right press the launcher must still answer.
+//
+// Which presses are accepted is certain from the timing alone: an accepted press is sent only
+// kPause after its predecessor's result was on the screen (so after the time that press recorded),
+// and a burst ends kBurstEnd after the accepted press was sent, far inside the 300 ms.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+#include "pattern/types.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgram = CHIRARIN_PROGRAM;
+const char* const kLauncherTitle = "ちらりん";
+const char* const kDispAreaTitle = "表示領域として使われます";
+constexpr int kWidth = 1024, kHeight = 768;
+
+constexpr int kPresses = 2000;
+constexpr auto kPause = 350ms;       // from the previous accepted press on screen to the next one
+constexpr auto kBurstEnd = 150ms;    // from an accepted press to the last press of its burst
+constexpr auto kBurstSpacing = 5ms;  // from one burst press to the next
+constexpr auto kHold = 2ms;          // how long each burst press holds the button
+constexpr int kMiddleEvery = 7;      // every seventh burst press is a middle one, refused alike
+constexpr long long kMarginBytes = 1 << 20;
+
+// The gradation cycle of left presses.
+pattern::TPatternType Next(pattern::TPatternType v) {
+  return v == 10 ? 7 : v + 1;
+}
+
+// The process's resident set (VmRSS) in bytes, or -1.
+long long ResidentBytes(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// The top-left corner of the window's client area on the screen.
+Point ClientOrigin(Display* d, e2e::Window w) {
+  Point p;
+  e2e::Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child);
+  return p;
+}
+
+// The middle of a launcher button, by its place in the client area.
+constexpr Point kCrossHatchButton{16 + 32, 16 + 32};
+constexpr Point kGraduationButton{16 + 32, 192 + 32};
+
+TEST(Load, TwoThousandPressesOnTheGradation) {
+  e2e::XServerOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.window_manager = true;
+  std::string error;
+  auto x = e2e::XServer::Start(options, &error);
+  ASSERT_TRUE(x) << error;
+  e2e::Process program = x->Launch({kProgram});
+  const e2e::Window launcher = x->WaitForWindow(kLauncherTitle, 15s);
+  ASSERT_NE(launcher, 0u) << program.Output();
+  // The launcher is placed once more when its frame comes: wait until it stays put.
+  Point origin = ClientOrigin(x->display(), launcher);
+  for (int still = 0; still < 10; std::this_thread::sleep_for(30ms)) {
+    const Point now = ClientOrigin(x->display(), launcher);
+    still = now.x == origin.x && now.y == origin.y ? still + 1 : 0;
+    origin = now;
+  }
+  auto pressButton = [&](Point button) {
+    const Point o = ClientOrigin(x->display(), launcher);
+    x->Press(e2e::kLeft, o.x + button.x, o.y + button.y, 80ms);
+  };
+
+  std::array<e2e::Image, 11> pictures;
+  for (pattern::TPatternType v : {1, 7, 8, 9, 10})
+    pictures[v] = e2e::Rendered(v, kWidth, kHeight);
+
+  const auto started = Clock::now();
+  pressButton(kGraduationButton);
+  pattern::TPatternType variant = 7;
+  long long bad = 0;
+  ASSERT_TRUE(x->WaitForScreen(pictures[variant], 10s, &bad))
+      << bad << " pixels differ from the first gradation\n"
+      << program.Output();
+  auto seen = Clock::now();
+  const long long firstRss = ResidentBytes(program.pid());
+  ASSERT_GT(firstRss, 0);
+
+  const Point centre{kWidth / 2, kHeight / 3};
+  int sent = 0, accepted = 0, middles = 0;
+  long long halfwayRss = -1;  // once the first half of the presses went out, for the report
+  while (sent < kPresses) {
+    if (halfwayRss < 0 && sent >= kPresses / 2) halfwayRss = ResidentBytes(program.pid());
+    // The burst before changed nothing.
+    bad = e2e::Mismatches(x->GrabScreen(), pictures[variant]);
+    ASSERT_EQ(bad, 0) << "a press within 300 ms of an accepted one changed the screen; " << sent
+                      << " presses sent, " << accepted << " accepted";
+
+    std::this_thread::sleep_until(seen + kPause);
+    const auto acceptedAt = Clock::now();
+    x->Press(e2e::kLeft, centre.x, centre.y, kHold);
+    ++sent;
+    ++accepted;
+    variant = Next(variant);
+    ASSERT_TRUE(x->WaitForScreen(pictures[variant], 5s, &bad))
+        << "accepted press " << accepted << " (press " << sent << "): " << bad
+        << " pixels differ from gradation " << variant;
+    seen = Clock::now();
+
+    for (auto at = Clock::now() + kBurstSpacing; sent < kPresses && at <= acceptedAt + kBurstEnd;
+         at += kBurstSpacing) {
+      std::this_thread::sleep_until(at);
+      const bool middle = (sent + 1) % kMiddleEvery == 0;
+      x->Press(middle ? e2e::kMiddle : e2e::kLeft, centre.x, centre.y, kHold);
+      ++sent;
+      middles += middle;
+    }
+  }
+  ASSERT_TRUE(program.Running()) << program.Output();
+
+  // The whole screen is the variant that the accepted presses lead to: from 7, one step each.
+  std::this_thread::sleep_for(100ms);
+  const pattern::TPatternType expected = 7 + accepted % 4;
+  EXPECT_EQ(e2e::Mismatches(x->GrabScreen(), pictures[expected]), 0)
+      << "the screen is not gradation " << expected;
+  const long long lastRss = ResidentBytes(program.pid());
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  std::printf(
+      "%d presses (%d middle) in %lld ms, %d accepted; VmRSS %lld → %lld (halfway) → %lld bytes\n",
+      sent, middles, static_cast<long long>(took.count()), accepted, firstRss, halfwayRss, lastRss);
+  EXPECT_LE(lastRss - firstRss, 4LL * kWidth * kHeight + kMarginBytes)
+      << "memory grew from " << firstRss << " to " << lastRss << " bytes";
+
+  // A right press closes the pattern; the launcher answers its next button.
+  x->Press(e2e::kRight, centre.x, centre.y, 80ms);
+  EXPECT_TRUE(e2e::WaitFor([&] { return !x->FindWindowByName(kDispAreaTitle); }, 5s))
+      << "the display area is still in view";
+  pressButton(kCrossHatchButton);
+  EXPECT_TRUE(x->WaitForScreen(pictures[1], 10s, &bad))
+      << bad << " pixels differ from the cross-hatch\n"
+      << program.Output();
+  EXPECT_TRUE(program.Running()) << program.Output();
+}
+
+}  // namespace
