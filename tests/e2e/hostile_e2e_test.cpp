@@ -1,8 +1,21 @@
-// The display area on real X screens one pixel wide, one pixel high, and 1 × 1 (Xvfb takes them
-// all): every drawn pattern and the solid colours over the whole screen, pixel for pixel, reached
-// through real presses on that one row or column.
+// Hostile conditions on real X servers:
+//   TinyScreen          screens one pixel wide, one pixel high, and 1 × 1 (Xvfb takes them all):
+//                       every drawn pattern and the solid colours over the whole screen, pixel for
+//                       pixel, reached through real presses on that one row or column
+//   SurfaceAllocation   the real program kept (by its address-space limit) from allocating a
+//                       surface of the screen's size: the launcher's button brings up the standard
+//                       exception display, the display area stays hidden, and once memory is there
+//                       again the launcher's next press shows the pattern
+// GoogleTest before Xlib, whose macros (Bool, Status, None) clash with its names.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -85,5 +98,90 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TinyScreen,
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);
                          });
+
+// ---- A surface that cannot be allocated ----------------------------------------------------
+
+const std::string kProgram = CHIRARIN_PROGRAM;
+const char* const kLauncherTitle = "ちらりん";
+const char* const kAppTitle = "Chirarin";  // the exception display's caption
+
+// A field of /proc/<pid>/status given in kB ("VmSize"), in bytes, or -1.
+long long StatusBytes(int pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  }
+  return -1;
+}
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+Point ClientOrigin(Display* d, e2e::Window w) {
+  Point p;
+  e2e::Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child);
+  return p;
+}
+
+void PressKey(Display* d, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XSync(d, False);
+}
+
+TEST(SurfaceAllocation, FailureIsShownAndTheLauncherGoesOn) {
+  constexpr int kWidth = 3840, kHeight = 2160;  // a surface of 33 MB
+  constexpr long long kHeadroom = 24LL << 20;   // enough for the message box, not for the surface
+  XServerOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.window_manager = true;
+  std::string error;
+  auto x = XServer::Start(options, &error);
+  ASSERT_TRUE(x) << error;
+  // Under AddressSanitizer a failed allocation must come back as std::bad_alloc too.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  Process program = x->Launch({kProgram}, {std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                           ":allocator_may_return_null=1"});
+  const e2e::Window launcher = x->WaitForWindow(kLauncherTitle, 15s);
+  ASSERT_NE(launcher, 0u) << program.Output();
+  Point origin = ClientOrigin(x->display(), launcher);
+  for (int still = 0; still < 10; std::this_thread::sleep_for(30ms)) {
+    const Point now = ClientOrigin(x->display(), launcher);
+    still = now.x == origin.x && now.y == origin.y ? still + 1 : 0;
+    origin = now;
+  }
+  const Point graduation{origin.x + 16 + 32, origin.y + 192 + 32};
+
+  rlimit unlimited{};
+  ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, nullptr, &unlimited), 0);
+  const long long size = StatusBytes(program.pid(), "VmSize");
+  ASSERT_GT(size, 0);
+  const rlimit tight{static_cast<rlim_t>(size + kHeadroom), unlimited.rlim_max};
+  ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, &tight, nullptr), 0);
+
+  x->Press(kLeft, graduation.x, graduation.y, 80ms);
+  const e2e::Window box = x->WaitForWindow(kAppTitle, 10s);
+  ASSERT_NE(box, 0u) << "no exception display\n" << program.Output();
+  EXPECT_FALSE(x->FindWindowByName(kTitle)) << "the display area came up";
+  PressKey(x->display(), XK_Return);  // its one button, OK
+  EXPECT_TRUE(WaitFor([&] { return !x->FindWindowByName(kAppTitle); }, 5s));
+  EXPECT_FALSE(x->FindWindowByName(kTitle));
+  ASSERT_TRUE(program.Running()) << program.Output();
+
+  ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, &unlimited, nullptr), 0);
+  ASSERT_NE(x->WaitForWindow(kLauncherTitle, 5s), 0u) << "the launcher is not active again";
+  x->Press(kLeft, graduation.x, graduation.y, 80ms);
+  long long bad = 0;
+  EXPECT_TRUE(x->WaitForScreen(Rendered(7, kWidth, kHeight), 10s, &bad))
+      << bad << " pixels differ from the gradation\n"
+      << program.Output();
+  x->Press(kRight, kWidth / 2, kHeight / 2, 80ms);
+  EXPECT_TRUE(WaitFor([&] { return !x->FindWindowByName(kTitle); }, 5s));
+  EXPECT_TRUE(program.Running()) << program.Output();
+}
 
 }  // namespace
