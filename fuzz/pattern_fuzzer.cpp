@@ -6,8 +6,8 @@
 //   the pixel contracts in canvas.h, so a clipping fault (a pixel missing, an extra pixel, a
 //   write in the wrong row) shows at once, and the current point must be where LineTo or MoveTo
 //   put it.
-// - Routine mode: one of the seven routines on a surface of up to a few thousand pixels a side,
-//   called with the surface's own size or with any positive size. The result may use only the
+// - Routine mode: one of the seven routines on a surface of up to 4096 pixels a side (and 2^16 in
+//   all), called with the surface's own size or with any positive size. The result may use only the
 //   routine's own colours inside W × H, must leave everything outside W × H alone, must not depend
 //   on what the surface or the canvas held before, and must be the transpose of the matching
 //   routine drawn with width and height swapped.
