@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     app.SetMainForm(main.get());
     std::unique_ptr<TfrmDispArea> dispArea = CreateForm(frmDispArea);
     main->show();
+    // Active from the start, so that the keyboard reaches its first button at once.
+    main->activateWindow();
     app.exec();
     frmDispArea = nullptr;
     frmMain = nullptr;

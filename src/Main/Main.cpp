@@ -2,6 +2,14 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#if CHIRARIN_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "Disp.h"
 #include "pattern/types.h"
@@ -20,6 +28,34 @@ QFont FormFont(int pixelSize, bool bold) {
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   return font;
+}
+
+// The frame around the window, once the window system has put one there. Under X11 it is the
+// window manager's _NET_FRAME_EXTENTS, read directly: Qt's own idea of the frame can lag behind
+// for the first moments after mapping.
+std::optional<QMargins> FrameExtents(const QWidget& window) {
+#if CHIRARIN_HAVE_XCB
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
+    static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()),
+                                                atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+      return std::nullopt;
+    const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));  // left, right, top, bottom
+  }
+#endif
+  const QMargins frame = window.windowHandle()->frameMargins();
+  return frame.isNull() ? std::nullopt : std::optional(frame);
 }
 
 }  // namespace
@@ -45,6 +81,9 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner) {
   ui.lblWarning->setPalette(red);
 
   ui.bbtnClossHatch->setFocus();
+
+  FFramePoll.setInterval(10);
+  connect(&FFramePoll, &QTimer::timeout, this, &TfrmMain::CentreOnceFramed);
 }
 
 void TfrmMain::bbtnClossHatchClick() {
@@ -63,26 +102,35 @@ void TfrmMain::bbtnApproximationClick() {
   frmDispArea->ShowPattern(pattern::ptApproximation);
 }
 
-void TfrmMain::CentreOnPrimaryScreen() {
+void TfrmMain::CentreOnPrimaryScreen(const QMargins& frame) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const QRect frame = frameGeometry();
-  move(screen.x() + (screen.width() - frame.width()) / 2,
-       screen.y() + (screen.height() - frame.height()) / 2);
+  const int width = frame.left() + this->width() + frame.right();
+  const int height = frame.top() + this->height() + frame.bottom();
+  // The client area's position, so that no estimate of the frame by Qt enters it.
+  windowHandle()->setPosition(screen.x() + (screen.width() - width) / 2 + frame.left(),
+                              screen.y() + (screen.height() - height) / 2 + frame.top());
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (FShown) return;
   FShown = true;
-  CentreOnPrimaryScreen();
+  if (const auto frame = FrameExtents(*this)) {
+    CentreOnPrimaryScreen(*frame);
+    return;
+  }
+  CentreOnPrimaryScreen({});
+  // A window manager adds its frame only after the window is mapped, and tells nobody but the
+  // window's properties: look for it a little while, and centre again, frame included.
+  FFrameWait.start();
+  FFramePoll.start();
 }
 
-bool TfrmMain::event(QEvent* event) {
-  // A window manager adds its frame only once the window is mapped, before it activates the
-  // window: centre again, frame included, the first time.
-  if (event->type() == QEvent::WindowActivate && FShown && !FFramed) {
-    FFramed = true;
-    if (frameGeometry().size() != size()) CentreOnPrimaryScreen();
+void TfrmMain::CentreOnceFramed() {
+  if (const auto frame = FrameExtents(*this)) {
+    FFramePoll.stop();
+    CentreOnPrimaryScreen(*frame);
+  } else if (FFrameWait.hasExpired(kFrameWaitMs)) {
+    FFramePoll.stop();  // no window manager, or one without frames
   }
-  return QWidget::event(event);
 }

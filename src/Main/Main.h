@@ -3,6 +3,9 @@
 // Everything but the four click handlers is the form (Main.ui).
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMargins>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui_Main.h"
@@ -25,15 +28,19 @@ class TfrmMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
-  void CentreOnPrimaryScreen();
+  static constexpr int kFrameWaitMs = 3000;
+
+  // Places the window, with the given frame around it, in the middle of the primary screen.
+  void CentreOnPrimaryScreen(const QMargins& frame);
+  void CentreOnceFramed();
 
   Ui::TfrmMain ui;
   // Centred when first shown, and once more when the window manager's frame is known.
   bool FShown = false;
-  bool FFramed = false;
+  QTimer FFramePoll;
+  QElapsedTimer FFrameWait;
 };
 
 // The launcher, created first at start-up.

@@ -1,14 +1,21 @@
 // The real program on a real X server with a window manager: the launcher opens centred at its
 // size with its pictures, each button fills the screen with its pattern exactly, a right press
 // brings the launcher back, and closing the launcher ends the process with 0.
+// Qt and GoogleTest before Xlib, whose macros (Bool, Status, None) clash with their names.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <thread>
 
-#include "launcher_session.h"
+#include "harness.h"
 #include "pattern/pattern.h"
 
 using namespace std::chrono_literals;
@@ -16,116 +23,225 @@ using namespace std::chrono_literals;
 namespace {
 
 // The executable under test, and the directory of the committed pictures.
-const std::string g_program = CHIRARIN_PROGRAM;
-const QString g_res = QStringLiteral(CHIRARIN_RES);
-
+const std::string kProgram = CHIRARIN_PROGRAM;
+const QString kRes = QStringLiteral(CHIRARIN_RES);
 constexpr int kWidth = 1024, kHeight = 768;
 
-// The whole screen as the engine draws pattern `n` (the first of its group), or as the solid red
-// of the colour-fill group.
-QImage Expected(pattern::TPatternType n) {
-  pattern::Surface surface(kWidth, kHeight);
-  pattern::Canvas canvas(surface);
-  const pattern::TPatternType first =
-      n == pattern::ptColorFill       ? pattern::ptFillRed
-      : n == pattern::ptGraduation    ? pattern::ptGraduationHorzWhiteFirst
-      : n == pattern::ptApproximation ? pattern::ptApproximationWhite
-                                      : n;
-  if (pattern::Routine routine = pattern::RoutineFor(first)) {
-    routine(canvas, kWidth, kHeight);
-  } else {
-    canvas.SetBrushColor(pattern::clRed);
-    canvas.FillRect(0, 0, kWidth, kHeight);
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+  return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+// The window's client area on the screen.
+Rect ClientRect(Display* d, e2e::Window w) {
+  XWindowAttributes a;
+  XGetWindowAttributes(d, w, &a);
+  int x = 0, y = 0;
+  e2e::Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, a.width, a.height};
+}
+
+// The client area with the frame the window manager put around it (_NET_FRAME_EXTENTS).
+Rect FrameRect(Display* d, e2e::Window w) {
+  Rect r = ClientRect(d, w);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && count == 4) {
+    const auto* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    r = {r.x - int(e[0]), r.y - int(e[2]), r.width + int(e[0] + e[1]), r.height + int(e[2] + e[3])};
   }
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      image.setPixel(x, y, surface.At(x, y));
-  return image;
+  if (data) XFree(data);
+  return r;
+}
+
+// Asks the window manager to close the window, as its close box does.
+void CloseThroughWindowManager(Display* d, e2e::Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = CurrentTime;
+  e.xclient.data.l[1] = 2;  // a user's action
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+}
+
+// openbox announces itself on the root window before it handles requests, and drops what comes
+// in between: a window mapped then stays unmapped for good. It is ready once a window of ours,
+// mapped (again, if need be), is taken into a frame.
+bool WaitForWindowManager(Display* d, std::chrono::milliseconds timeout) {
+  const e2e::Window root = DefaultRootWindow(d);
+  const e2e::Window probe = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0);
+  const auto framed = [&] {
+    e2e::Window up = 0, top = 0;
+    e2e::Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, probe, &top, &up, &children, &n)) return false;
+    if (children) XFree(children);
+    return up != root;
+  };
+  bool ready = false;
+  for (auto end = std::chrono::steady_clock::now() + timeout;
+       !ready && std::chrono::steady_clock::now() < end;) {
+    XMapWindow(d, probe);
+    XSync(d, False);
+    ready = e2e::WaitFor(framed, 200ms);
+  }
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  return ready;
+}
+
+e2e::Image Crop(const e2e::Image& screen, const Rect& r) {
+  e2e::Image out{r.width, r.height, {}};
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      out.pixels.push_back(screen.At(x, y));
+  return out;
+}
+
+// The whole screen as the launcher's button `number` leaves it: the first pattern of the group.
+e2e::Image Expected(pattern::TPatternType number) {
+  switch (number) {
+    case pattern::ptColorFill:
+      return e2e::Filled(pattern::clRed, kWidth, kHeight);
+    case pattern::ptGraduation:
+      return e2e::Rendered(pattern::ptGraduationHorzWhiteFirst, kWidth, kHeight);
+    case pattern::ptApproximation:
+      return e2e::Rendered(pattern::ptApproximationWhite, kWidth, kHeight);
+    default:
+      return e2e::Rendered(number, kWidth, kHeight);
+  }
 }
 
 struct Button {
   const char* name;
-  QPoint at;  // in the launcher's client area
+  int x, y;  // in the launcher's client area
   pattern::TPatternType number;
 };
-constexpr Button kButtons[] = {{"bbtnClossHatch", {16, 16}, pattern::ptClossHatch},
-                               {"bbtnColorFill", {16, 104}, pattern::ptColorFill},
-                               {"bbtnGraduation", {16, 192}, pattern::ptGraduation},
-                               {"bbtnApproximation", {16, 280}, pattern::ptApproximation}};
+constexpr Button kButtons[] = {{"bbtnClossHatch", 16, 16, pattern::ptClossHatch},
+                               {"bbtnColorFill", 16, 104, pattern::ptColorFill},
+                               {"bbtnGraduation", 16, 192, pattern::ptGraduation},
+                               {"bbtnApproximation", 16, 280, pattern::ptApproximation}};
 
 class Launcher : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = session_.Start(g_program);
-    const auto window = session_.FindWindow("ちらりん", 15s);
-    ASSERT_TRUE(window) << "no launcher window on " << session_.Name();
-    window_ = *window;
-    // The launcher is settled once it sits centred in its frame.
-    for (int i = 0; i < 200 && !Centred(); ++i)
-      std::this_thread::sleep_for(20ms);
+    e2e::XServerOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.window_manager = true;
+    std::string error;
+    x_ = e2e::XServer::Start(options, &error);
+    ASSERT_TRUE(x_) << error;
+    ASSERT_TRUE(WaitForWindowManager(x_->display(), 10s)) << "openbox does not manage windows";
+    // The program's exit status is what the shell around it records.
+    status_path_ = x_->temp_dir() + "/status";
+    program_ = x_->Launch({"sh", "-c", "\"$0\"; echo $? > \"$1\"", kProgram, status_path_});
+    // Found by its title; whether the window manager also gives it the focus is its own affair.
+    e2e::WaitFor(
+        [&] {
+          window_ = x_->FindWindowByName("ちらりん").value_or(0);
+          return window_ != 0;
+        },
+        15s);
+    ASSERT_NE(window_, 0u) << "no launcher window: " << program_.Output();
+    // The launcher is settled once it sits centred, frame included, and shows its pictures.
+    e2e::WaitFor([&] { return Centred(FrameRect(x_->display(), window_)); }, 5s);
+    std::vector<long long> ignored;
+    e2e::WaitFor([&] { return PicturesShown(&ignored); }, 5s);
   }
 
-  bool Centred() {
-    const QRect frame = session_.FrameRect(window_);
-    return frame.size() != session_.ClientRect(window_).size() &&
-           frame.x() == (kWidth - frame.width()) / 2 && frame.y() == (kHeight - frame.height()) / 2;
+  // Whether every button shows its picture at (2, 2), its transparent colour showing the face
+  // (the window's background colour); the mismatching pixels of each go to *mismatches.
+  bool PicturesShown(std::vector<long long>* mismatches) {
+    const e2e::Image shot = Crop(x_->GrabScreen(), Client());
+    const std::uint32_t face = shot.At(8, 90);
+    mismatches->clear();
+    for (const Button& b : kButtons) {
+      const QImage picture = QImage(QDir(kRes).filePath(QString::fromLatin1(b.name) + ".png"))
+                                 .convertToFormat(QImage::Format_RGB32);
+      const QRgb transparent = picture.pixel(0, 61);
+      e2e::Image expected{62, 62, {}};
+      for (int y = 0; y < 62; ++y)
+        for (int x = 0; x < 62; ++x)
+          expected.pixels.push_back(picture.pixel(x, y) == transparent ? face
+                                                                       : picture.pixel(x, y));
+      mismatches->push_back(e2e::Mismatches(Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
+    }
+    return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
   }
 
-  // The part of the launcher that no pointer or focus changes: everything right of the buttons.
-  QRect Texts() { return session_.ClientRect(window_).adjusted(90, 0, 0, 0); }
+  static bool Centred(const Rect& frame) {
+    return frame.x == (kWidth - frame.width) / 2 && frame.y == (kHeight - frame.height) / 2;
+  }
 
-  e2e::Session session_{kWidth, kHeight};
+  Rect Client() { return ClientRect(x_->display(), window_); }
+  // The part of the launcher that pointer and focus leave alone: everything right of the buttons.
+  Rect Texts() {
+    Rect r = Client();
+    return {r.x + 90, r.y, r.width - 90, r.height};
+  }
+  void PressButton(const Button& b) {
+    const Rect c = Client();
+    x_->Press(e2e::kLeft, c.x + b.x + 32, c.y + b.y + 32, 80ms);
+  }
+
+  // The exit status once the program has ended, waited for.
+  std::optional<int> ExitStatus(std::chrono::milliseconds timeout) {
+    if (!e2e::WaitFor([&] { return !program_.Running(); }, timeout)) return std::nullopt;
+    std::ifstream in(status_path_);
+    int status = -1;
+    in >> status;
+    return status;
+  }
+
+  std::unique_ptr<e2e::XServer> x_;
+  std::string status_path_;
   e2e::Process program_;
   e2e::Window window_ = 0;
 };
 
 TEST_F(Launcher, OpensCentredAtItsSizeWithItsPictures) {
-  const QRect client = session_.ClientRect(window_);
-  EXPECT_EQ(client.size(), QSize(592, 373));
-  const QRect frame = session_.FrameRect(window_);
-  EXPECT_NE(frame, client) << "openbox put no frame around the launcher";
-  EXPECT_EQ(frame.x(), (kWidth - frame.width()) / 2);
-  EXPECT_EQ(frame.y(), (kHeight - frame.height()) / 2);
+  const Rect client = Client();
+  EXPECT_EQ(client.width, 592);
+  EXPECT_EQ(client.height, 373);
+  const Rect frame = FrameRect(x_->display(), window_);
+  EXPECT_NE(frame, client) << "the window manager put no frame around the launcher";
+  EXPECT_TRUE(Centred(frame)) << frame;
 
   // Each picture at (2, 2) in its button, its transparent colour showing the face, which is the
   // window's background colour. (A focus frame shows only once the keyboard has moved the focus.)
-  const QImage shot = session_.Grab(client);
-  const QRgb face = shot.pixel(8, 90);
-  for (const Button& b : kButtons) {
-    SCOPED_TRACE(b.name);
-    const QImage picture = QImage(QDir(g_res).filePath(QString::fromLatin1(b.name) + ".png"))
-                               .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(picture.size(), QSize(62, 62));
-    const QRgb transparent = picture.pixel(0, 61);
-    QImage expected = picture;
-    for (int y = 0; y < 62; ++y)
-      for (int x = 0; x < 62; ++x)
-        if (picture.pixel(x, y) == transparent) expected.setPixel(x, y, face);
-    EXPECT_EQ(shot.copy(QRect(b.at + QPoint(2, 2), QSize(62, 62))), expected);
-  }
+  std::vector<long long> mismatches;
+  EXPECT_TRUE(e2e::WaitFor([&] { return PicturesShown(&mismatches); }, 5s));
+  for (std::size_t i = 0; i < std::size(kButtons); ++i)
+    EXPECT_EQ(mismatches[i], 0) << kButtons[i].name;
 }
 
 class LauncherButton : public Launcher, public ::testing::WithParamInterface<Button> {};
 
 TEST_P(LauncherButton, ShowsItsPatternAndARightPressBringsTheLauncherBack) {
   const Button& b = GetParam();
-  const QImage launcher = session_.Grab(Texts());
-  const QPoint centre = session_.ClientRect(window_).topLeft() + b.at + QPoint(32, 32);
-  session_.Click(centre.x(), centre.y(), e2e::kLeftButton);
+  const e2e::Image launcher = Crop(x_->GrabScreen(), Texts());
+  PressButton(b);
+  long long mismatches = 0;
+  EXPECT_TRUE(x_->WaitForScreen(Expected(b.number), 10s, &mismatches))
+      << mismatches << " pixels differ from the pattern";
 
-  const QImage expected = Expected(b.number);
-  const QRect screen(0, 0, kWidth, kHeight);
-  const QImage shown =
-      session_.GrabUntil([&](const QImage& s) { return s == expected; }, 10s, screen);
-  if (shown != expected) shown.save(QDir::temp().filePath(QString("launcher-%1.png").arg(b.name)));
-  ASSERT_TRUE(shown == expected) << "the screen is not the pattern (saved in the temp dir)";
-
-  session_.Click(kWidth / 2, kHeight / 2, e2e::kRightButton);
-  const QImage back =
-      session_.GrabUntil([&](const QImage& s) { return s == launcher; }, 10s, Texts());
-  EXPECT_TRUE(back == launcher) << "the launcher is not in view again";
-  EXPECT_FALSE(program_.Wait(0ms)) << "the program ended";
+  x_->Press(e2e::kRight, kWidth / 2, kHeight / 2, 80ms);
+  const bool back = e2e::WaitFor([&] { return Crop(x_->GrabScreen(), Texts()) == launcher; }, 10s);
+  EXPECT_TRUE(back) << "the launcher is not in view again";
+  EXPECT_TRUE(program_.Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, LauncherButton, ::testing::ValuesIn(kButtons),
@@ -135,14 +251,11 @@ class LauncherClose : public Launcher, public ::testing::WithParamInterface<bool
 
 TEST_P(LauncherClose, EndsTheProcessWithZero) {
   if (GetParam()) {
-    const QPoint centre = session_.ClientRect(window_).topLeft() + QPoint(48, 136);
-    session_.Click(centre.x(), centre.y(), e2e::kLeftButton);
-    const QImage red = Expected(pattern::ptColorFill);
-    ASSERT_TRUE(session_.GrabUntil([&](const QImage& s) { return s == red; }, 10s,
-                                   QRect(0, 0, kWidth, kHeight)) == red);
+    PressButton(kButtons[1]);
+    ASSERT_TRUE(x_->WaitForScreen(Expected(pattern::ptColorFill), 10s));
   }
-  session_.Close(window_);
-  const std::optional<int> status = program_.Wait(10s);
+  CloseThroughWindowManager(x_->display(), window_);
+  const std::optional<int> status = ExitStatus(10s);
   ASSERT_TRUE(status) << "still running after the launcher was closed";
   EXPECT_EQ(*status, 0);
 }
