@@ -1,5 +1,6 @@
 #include "Disp.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <array>
@@ -74,6 +75,10 @@ TfrmDispArea::TfrmDispArea(std::unique_ptr<toolkit::Clock> clock,
   SetColor(toolkit::clBtnFace);
   // Nothing on a test pattern may hide a pixel, the pointer included.
   setCursor(Qt::BlankCursor);
+  for (QScreen* s : QGuiApplication::screens())
+    WatchScreen(s);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, &TfrmDispArea::WatchScreen);
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TfrmDispArea::ScreenRemoved);
 }
 
 TfrmDispArea::~TfrmDispArea() = default;
@@ -95,9 +100,7 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
 
   FPatternType = n;
   FPattern = ptNone;
-  if (isVisible() && this->screen() != screen) hide();  // a full-screen window will not move
-  setScreen(screen);
-  setGeometry(screen->geometry());
+  Place(*screen);
   ui.imgClient->show();
 
   switch (n) {
@@ -126,6 +129,69 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
   activateWindow();
   emit PatternShown(n);
   return true;
+}
+
+void TfrmDispArea::Place(QScreen& s) {
+  // A full-screen window is neither moved nor resized while it is shown.
+  if (isVisible() && (this->screen() != &s || geometry() != s.geometry())) hide();
+  setScreen(&s);
+  setGeometry(s.geometry());
+}
+
+void TfrmDispArea::WatchScreen(QScreen* s) {
+  connect(s, &QScreen::geometryChanged, this, &TfrmDispArea::ScreenChanged);
+  connect(s, &QScreen::logicalDotsPerInchChanged, this, &TfrmDispArea::ScreenChanged);
+  connect(s, &QScreen::physicalDotsPerInchChanged, this, &TfrmDispArea::ScreenChanged);
+}
+
+void TfrmDispArea::ScreenChanged() {
+  // Screen signals come straight from the platform, outside any event, and one change often
+  // brings several of them (size, then both resolutions).
+  if (FFitPending) return;
+  FFitPending = true;
+  QMetaObject::invokeMethod(this, &TfrmDispArea::FitScreen, Qt::QueuedConnection);
+}
+
+void TfrmDispArea::ScreenRemoved(QScreen* gone) {
+  QScreen* primary = QGuiApplication::primaryScreen();  // the removed screen is no longer listed
+  if (!isVisible() || screen() != gone || primary == nullptr) return;
+  // Qt moves a window off a screen that goes away by itself, but unless both screens belong to one
+  // desktop it leaves the window hidden; moved here, it is shown again by FitScreen.
+  hide();
+  setScreen(primary);
+  FMovedAway = true;
+  ScreenChanged();
+}
+
+void TfrmDispArea::FitScreen() {
+  FFitPending = false;
+  if (!std::exchange(FMovedAway, false) && !isVisible()) return;  // ShowPattern sizes anyway
+  QScreen* s = screen();
+  const TPatternType v = VariantInView();
+  const QSize device = toolkit::DeviceSize(*s);
+  if (v != ptNone && (ui.imgClient->Picture()->Width() != device.width() ||
+                      ui.imgClient->Picture()->Height() != device.height())) {
+    try {
+      ui.imgClient->SetPictureSize(device);
+    } catch (...) {
+      // Nothing is shown rather than a pattern that no longer fits (and the standard exception
+      // display must not end up underneath an always-on-top window).
+      hide();
+      throw;
+    }
+    Draw(v);
+  }
+  Place(*s);
+  if (isHidden()) {
+    showFullScreen();
+    activateWindow();
+  }
+}
+
+TPatternType TfrmDispArea::VariantInView() const {
+  if (!ImageVisible()) return ptNone;
+  if (FPatternType == ptClossHatch) return ptClossHatch;
+  return RoutineFor(FPattern) != nullptr ? FPattern : ptNone;
 }
 
 void TfrmDispArea::ShowColor(pattern::Color color) {

@@ -7,6 +7,10 @@
 // closes, which only hides the window. A left or middle press 300 ms or less after the last
 // accepted left press is refused with the alert sound. Colour, surface and FLastClickTime carry
 // over from one showing to the next.
+//
+// While shown, the window follows its screen: when the screen changes size or scale, or goes away
+// (the window then moves to the primary screen), it covers the screen again and draws the variant
+// in view anew at the new device size. The press state does not change.
 #pragma once
 
 #include <QWidget>
@@ -63,6 +67,17 @@ class TfrmDispArea : public QWidget {
   // Records nothing: draws variant v on the surface and asks for the repaint.
   void Draw(pattern::TPatternType v);
   void ShowColor(pattern::Color color);
+  // The drawn variant that the image shows now, or ptNone (solid colours, nothing drawn).
+  pattern::TPatternType VariantInView() const;
+  // Sets the window over the whole of screen s; a shown window that must move is hidden first.
+  void Place(QScreen& s);
+
+  // A screen changed or went away: FitScreen runs once, from the event loop, for any number of
+  // such signals in a row. Run as an event, what it throws reaches the application's guard.
+  void ScreenChanged();
+  void ScreenRemoved(QScreen* gone);
+  void FitScreen();
+  void WatchScreen(QScreen* s);
 
   Ui::TfrmDispArea ui;
   std::unique_ptr<toolkit::Clock> FClock;
@@ -71,6 +86,8 @@ class TfrmDispArea : public QWidget {
   pattern::TPatternType FPattern = pattern::ptNone;
   std::uint32_t FLastClickTime = 0;
   pattern::Color FColor = 0;
+  bool FFitPending = false;
+  bool FMovedAway = false;  // hidden to leave a screen that went away, to be shown again
 };
 
 // The one display area, created at start-up right after the launcher.

@@ -404,9 +404,12 @@ void XServer::Press(unsigned button, int x, int y, std::chrono::milliseconds hol
 }
 
 Image XServer::GrabScreen() {
-  Image out{options_.width, options_.height, {}};
-  XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, options_.width,
-                          options_.height, AllPlanes, ZPixmap);
+  // The root's size now: a test may have changed the output's mode since the server started.
+  XWindowAttributes root;
+  if (!XGetWindowAttributes(display_, DefaultRootWindow(display_), &root)) return {};
+  Image out{root.width, root.height, {}};
+  XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, root.width, root.height,
+                          AllPlanes, ZPixmap);
   if (!img) return {};
   out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
   const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&

@@ -126,7 +126,7 @@ class XServer {
   void PressOnly(unsigned button, int x, int y);
   void Release(unsigned button);
 
-  // The whole screen.
+  // The whole screen, at its current size.
   Image GrabScreen();
   // The pixel at (x, y) of the screen, read on its own (cheap to poll).
   std::uint32_t GrabPixel(int x, int y);
