@@ -133,8 +133,10 @@ void PressKey(Display* d, KeySym key) {
 }
 
 TEST(SurfaceAllocation, FailureIsShownAndTheLauncherGoesOn) {
-  constexpr int kWidth = 3840, kHeight = 2160;  // a surface of 33 MB
-  constexpr long long kHeadroom = 24LL << 20;   // enough for the message box, not for the surface
+  constexpr int kWidth = 3840, kHeight = 2160;
+  // Room for anything up to 2 MiB short of the surface (33 MB): the message box fits, the
+  // surface does not.
+  constexpr long long kHeadroom = 4LL * kWidth * kHeight - (2LL << 20);
   XServerOptions options;
   options.width = kWidth;
   options.height = kHeight;
@@ -142,10 +144,12 @@ TEST(SurfaceAllocation, FailureIsShownAndTheLauncherGoesOn) {
   std::string error;
   auto x = XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;
-  // Under AddressSanitizer a failed allocation must come back as std::bad_alloc too.
+  // Under AddressSanitizer a failed allocation must come back as std::bad_alloc too, and a thread
+  // that starts under the limit must not need a second stack of its own.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  Process program = x->Launch({kProgram}, {std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                                           ":allocator_may_return_null=1"});
+  Process program =
+      x->Launch({kProgram}, {std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                             ":allocator_may_return_null=1" + ":detect_stack_use_after_return=0"});
   const e2e::Window launcher = x->WaitForWindow(kLauncherTitle, 15s);
   ASSERT_NE(launcher, 0u) << program.Output();
   Point origin = ClientOrigin(x->display(), launcher);

@@ -7,13 +7,14 @@
 //
 // Which presses are accepted is certain from the timing alone: an accepted press is sent only
 // kPause after its predecessor's result was on the screen (so after the time that press recorded),
-// and a burst ends kBurstEnd after the accepted press was sent, far inside the 300 ms.
+// and the burst behind it ends kBurstEnd after it was sent, far inside the 300 ms.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -38,6 +39,15 @@ constexpr auto kBurstSpacing = 5ms;  // from one burst press to the next
 constexpr auto kHold = 2ms;          // how long each burst press holds the button
 constexpr int kMiddleEvery = 7;      // every seventh burst press is a middle one, refused alike
 constexpr long long kMarginBytes = 1 << 20;
+
+// Built with AddressSanitizer, as the program under test then is too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // The gradation cycle of left presses.
 pattern::TPatternType Next(pattern::TPatternType v) {
@@ -77,7 +87,17 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   std::string error;
   auto x = e2e::XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;
-  e2e::Process program = x->Launch({kProgram});
+  // Under AddressSanitizer: freed memory would wait in its quarantine and count as grown, and the
+  // slow unwinder on every allocation would make each refused press (its alert sound included)
+  // take longer than the bursts leave, so that presses queue up beyond the 300 ms. The program is
+  // ended by a signal, so no leak check would use the long stacks anyway.
+  auto appended = [](const char* name, const char* options) {
+    const char* given = std::getenv(name);
+    return std::string(name) + "=" + (given ? given : "") + options;
+  };
+  e2e::Process program =
+      x->Launch({kProgram}, {appended("ASAN_OPTIONS", ":quarantine_size_mb=0"),
+                             appended("LSAN_OPTIONS", ":fast_unwind_on_malloc=1")});
   const e2e::Window launcher = x->WaitForWindow(kLauncherTitle, 15s);
   ASSERT_NE(launcher, 0u) << program.Output();
   // The launcher is placed once more when its frame comes: wait until it stays put.
@@ -95,6 +115,11 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   std::array<e2e::Image, 11> pictures;
   for (pattern::TPatternType v : {1, 7, 8, 9, 10})
     pictures[v] = e2e::Rendered(v, kWidth, kHeight);
+  auto Describe = [&](const e2e::Image& screen) {
+    for (pattern::TPatternType v : {7, 8, 9, 10})
+      if (screen == pictures[v]) return "gradation " + std::to_string(v);
+    return std::string("no gradation");
+  };
 
   const auto started = Clock::now();
   pressButton(kGraduationButton);
@@ -112,10 +137,13 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   long long halfwayRss = -1;  // once the first half of the presses went out, for the report
   while (sent < kPresses) {
     if (halfwayRss < 0 && sent >= kPresses / 2) halfwayRss = ResidentBytes(program.pid());
-    // The burst before changed nothing.
-    bad = e2e::Mismatches(x->GrabScreen(), pictures[variant]);
-    ASSERT_EQ(bad, 0) << "a press within 300 ms of an accepted one changed the screen; " << sent
-                      << " presses sent, " << accepted << " accepted";
+    // Nothing changed since the last accepted press came on the screen.
+    const e2e::Image screen = x->GrabScreen();
+    ASSERT_EQ(e2e::Mismatches(screen, pictures[variant]), 0)
+        << "a press within 300 ms of an accepted one changed the screen to " << Describe(screen)
+        << "; " << sent << " presses sent, " << accepted << " accepted, program "
+        << (program.Running() ? "running" : "ended") << "\n"
+        << program.Output();
 
     std::this_thread::sleep_until(seen + kPause);
     const auto acceptedAt = Clock::now();
@@ -123,19 +151,20 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
     ++sent;
     ++accepted;
     variant = Next(variant);
-    ASSERT_TRUE(x->WaitForScreen(pictures[variant], 5s, &bad))
-        << "accepted press " << accepted << " (press " << sent << "): " << bad
-        << " pixels differ from gradation " << variant;
-    seen = Clock::now();
-
-    for (auto at = Clock::now() + kBurstSpacing; sent < kPresses && at <= acceptedAt + kBurstEnd;
+    // The burst: its first presses wait behind the redraw, the others come after it.
+    for (auto at = acceptedAt + kBurstSpacing; sent < kPresses && at <= acceptedAt + kBurstEnd;
          at += kBurstSpacing) {
       std::this_thread::sleep_until(at);
+      if (Clock::now() > acceptedAt + kBurstEnd) break;  // overslept: no certainty left
       const bool middle = (sent + 1) % kMiddleEvery == 0;
       x->Press(middle ? e2e::kMiddle : e2e::kLeft, centre.x, centre.y, kHold);
       ++sent;
       middles += middle;
     }
+    ASSERT_TRUE(x->WaitForScreen(pictures[variant], 5s, &bad))
+        << "accepted press " << accepted << " (press " << sent << "): " << bad
+        << " pixels differ from gradation " << variant;
+    seen = Clock::now();  // the accepted press recorded its time before this
   }
   ASSERT_TRUE(program.Running()) << program.Output();
 
@@ -149,8 +178,14 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   std::printf(
       "%d presses (%d middle) in %lld ms, %d accepted; VmRSS %lld → %lld (halfway) → %lld bytes\n",
       sent, middles, static_cast<long long>(took.count()), accepted, firstRss, halfwayRss, lastRss);
-  EXPECT_LE(lastRss - firstRss, 4LL * kWidth * kHeight + kMarginBytes)
-      << "memory grew from " << firstRss << " to " << lastRss << " bytes";
+  if (!kAddressSanitizer) {
+    EXPECT_LE(lastRss - firstRss, 4LL * kWidth * kHeight + kMarginBytes)
+        << "memory grew from " << firstRss << " to " << lastRss << " bytes";
+  } else {
+    // AddressSanitizer's own records (shadow pages, one stack per allocation site) grow with the
+    // run and are no part of the program's memory.
+    std::printf("memory not judged under AddressSanitizer\n");
+  }
 
   // A right press closes the pattern; the launcher answers its next button.
   x->Press(e2e::kRight, centre.x, centre.y, 80ms);

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -249,6 +250,16 @@ class Pictures {
   std::map<TPatternType, QImage> pictures_;
 };
 
+// Whether the surface holds exactly the picture's pixels (compared in place: this runs after every
+// step).
+bool SameAs(const Surface& surface, const QImage& picture) {
+  if (surface.Width() != picture.width() || surface.Height() != picture.height()) return false;
+  for (int y = 0; y < surface.Height(); ++y) {
+    if (std::memcmp(surface.Row(y), picture.constScanLine(y), surface.Stride()) != 0) return false;
+  }
+  return true;
+}
+
 // The background colour as it is painted.
 QColor Background(Color c) {
   if (c == toolkit::clBtnFace) return QGuiApplication::palette().color(QPalette::Button);
@@ -280,7 +291,7 @@ std::optional<std::string> Difference(TfrmDispArea& a, int alerts, const Model& 
 
   const Surface* surface = a.Image().Picture();
   if ((d = differ("has a surface", surface != nullptr, m.drawn != 0))) return d;
-  if (surface && SurfaceImage(*surface) != pictures.Of(m.drawn)) {
+  if (surface && !SameAs(*surface, pictures.Of(m.drawn))) {
     return "the surface is not the engine's picture of " + std::to_string(m.drawn);
   }
 
@@ -325,45 +336,62 @@ void Apply(TfrmDispArea& a, const Step& s, Random& r) {
 
 // The situations a run must have met, so that a change to the generator cannot quietly leave the
 // guard's edges or the wrap untested.
-struct Coverage {
-  std::map<std::string, int> met{{"left or middle refused at exactly 300 ms", 0},
-                                 {"left accepted at exactly 301 ms", 0},
-                                 {"left accepted across the clock's wrap", 0},
-                                 {"left refused across the clock's wrap", 0},
-                                 {"right within 300 ms", 0},
-                                 {"middle accepted", 0},
-                                 {"colour cycle stepped", 0},
-                                 {"gradation cycle stepped", 0},
-                                 {"near-colour cycle stepped", 0},
-                                 {"left accepted, drawing took time", 0},
-                                 {"ShowPattern(INT_MIN)", 0},
-                                 {"ShowPattern(INT_MAX)", 0}};
+class Coverage {
+ public:
+  enum Situation {
+    kRefusedAt300,
+    kAcceptedAt301,
+    kAcceptedAcrossWrap,
+    kRefusedAcrossWrap,
+    kRightWithinGuard,
+    kMiddleAccepted,
+    kColourStepped,
+    kGradationStepped,
+    kNearColourStepped,
+    kDrawingTookTime,
+    kShowIntMin,
+    kShowIntMax,
+    kSituations
+  };
+  static constexpr std::array<const char*, kSituations> kNames{
+      "left or middle refused at exactly 300 ms",
+      "left accepted at exactly 301 ms",
+      "left accepted across the clock's wrap",
+      "left refused across the clock's wrap",
+      "right within 300 ms",
+      "middle accepted",
+      "colour cycle stepped",
+      "gradation cycle stepped",
+      "near-colour cycle stepped",
+      "left accepted, drawing took time",
+      "ShowPattern(INT_MIN)",
+      "ShowPattern(INT_MAX)"};
 
   // Before the model takes the step.
   void Note(const Step& s, const Model& m) {
     if (s.kind == Step::kShowPattern) {
-      if (s.n == INT_MIN) ++met["ShowPattern(INT_MIN)"];
-      if (s.n == INT_MAX) ++met["ShowPattern(INT_MAX)"];
+      if (s.n == INT_MIN) ++met[kShowIntMin];
+      if (s.n == INT_MAX) ++met[kShowIntMax];
       return;
     }
     if (s.kind != Step::kPress) return;
     const std::uint32_t d = s.now - m.lastClickTime;
     const bool wrapped = s.now < m.lastClickTime;
     const bool left = s.button == Qt::LeftButton, middle = s.button == Qt::MiddleButton;
-    if ((left || middle) && d == 300) ++met["left or middle refused at exactly 300 ms"];
-    if (left && d == 301) ++met["left accepted at exactly 301 ms"];
-    if (left && wrapped)
-      ++met[d > 300 ? "left accepted across the clock's wrap"
-                    : "left refused across the clock's wrap"];
-    if (s.button == Qt::RightButton && d <= 300) ++met["right within 300 ms"];
-    if (middle && d > 300) ++met["middle accepted"];
+    if ((left || middle) && d == 300) ++met[kRefusedAt300];
+    if (left && d == 301) ++met[kAcceptedAt301];
+    if (left && wrapped) ++met[d > 300 ? kAcceptedAcrossWrap : kRefusedAcrossWrap];
+    if (s.button == Qt::RightButton && d <= 300) ++met[kRightWithinGuard];
+    if (middle && d > 300) ++met[kMiddleAccepted];
     if (left && d > 300) {
-      if (m.patternType == 2) ++met["colour cycle stepped"];
-      if (m.patternType == 6) ++met["gradation cycle stepped"];
-      if (m.patternType == 11) ++met["near-colour cycle stepped"];
-      if (s.drawing != 0) ++met["left accepted, drawing took time"];
+      if (m.patternType == 2) ++met[kColourStepped];
+      if (m.patternType == 6) ++met[kGradationStepped];
+      if (m.patternType == 11) ++met[kNearColourStepped];
+      if (s.drawing != 0) ++met[kDrawingTookTime];
     }
   }
+
+  std::array<int, kSituations> met{};
 };
 
 }  // namespace
@@ -407,7 +435,13 @@ void ModelTest::randomRun() {
   Random r(seed);
   Model m;
   std::uint32_t now = clockStart;
-  std::deque<std::string> history;
+  // The last steps with the model's state after each, written out only on a mismatch.
+  struct Taken {
+    int number;
+    Step step;
+    Model after;
+  };
+  std::deque<Taken> history;
   Coverage coverage;
 
   for (int i = 0; i < steps; ++i) {
@@ -432,22 +466,24 @@ void ModelTest::randomRun() {
         break;
     }
 
-    history.push_back("#" + std::to_string(i) + " " + Describe(s) + " → " + Describe(m));
+    history.push_back({i, s, m});
     if (history.size() > 12) history.pop_front();
     const auto difference =
         Difference(a, f.sound->alerts - alertsBefore, m, pictures, /*lookAtWindow=*/i % 97 == 0);
     if (difference) {
       std::string report = "seed " + std::to_string(seed) + ", step " + std::to_string(i) + ": " +
                            *difference + "\nthe last steps, with the model's state after each:";
-      for (const std::string& h : history)
-        report += "\n  " + h;
+      for (const Taken& t : history)
+        report +=
+            "\n  #" + std::to_string(t.number) + " " + Describe(t.step) + " → " + Describe(t.after);
       QFAIL(report.c_str());
     }
   }
-  for (const auto& [situation, count] : coverage.met)
-    qInfo("%6d × %s", count, situation.c_str());
-  for (const auto& [situation, count] : coverage.met)
-    QVERIFY2(count > 0, ("the run never met: " + situation).c_str());
+  for (int i = 0; i < Coverage::kSituations; ++i)
+    qInfo("%6d × %s", coverage.met[i], Coverage::kNames[i]);
+  for (int i = 0; i < Coverage::kSituations; ++i)
+    QVERIFY2(coverage.met[i] > 0,
+             (std::string("the run never met: ") + Coverage::kNames[i]).c_str());
 }
 
 QTEST_MAIN(ModelTest)
