@@ -30,32 +30,33 @@ QFont FormFont(int pixelSize, bool bold) {
   return font;
 }
 
-// The frame around the window, once the window system has put one there. Under X11 it is the
-// window manager's _NET_FRAME_EXTENTS, read directly: Qt's own idea of the frame can lag behind
-// for the first moments after mapping.
-std::optional<QMargins> FrameExtents(const QWidget& window) {
+// The frame that an X11 window manager has put around the window (its _NET_FRAME_EXTENTS), or
+// nothing while there is none or not under X11. Read directly: Qt's own idea of the frame lags
+// behind for the first moments after mapping.
+std::optional<QMargins> X11FrameExtents(const QWidget& window) {
 #if CHIRARIN_HAVE_XCB
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
-    static constexpr char kName[] = "_NET_FRAME_EXTENTS";
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr),
-        &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c,
-                               xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()),
-                                                atom->atom, XCB_ATOM_CARDINAL, 0, 4),
-                               nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-      return std::nullopt;
-    const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));  // left, right, top, bottom
-  }
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return std::nullopt;
+  static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr),
+      &std::free);
+  if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()),
+                                              atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                             nullptr),
+      &std::free);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+    return std::nullopt;
+  const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));  // left, right, top, bottom
+#else
+  (void)window;
+  return std::nullopt;
 #endif
-  const QMargins frame = window.windowHandle()->frameMargins();
-  return frame.isNull() ? std::nullopt : std::optional(frame);
 }
 
 }  // namespace
@@ -115,19 +116,18 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (FShown) return;
   FShown = true;
-  if (const auto frame = FrameExtents(*this)) {
-    CentreOnPrimaryScreen(*frame);
-    return;
+  // Where the window system knows the frame before the window appears, it is in the margins.
+  CentreOnPrimaryScreen(windowHandle()->frameMargins());
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // An X11 window manager adds its frame only after the window is mapped, and tells nobody
+    // but the window's properties: look for it a little while, and centre again with it.
+    FFrameWait.start();
+    FFramePoll.start();
   }
-  CentreOnPrimaryScreen({});
-  // A window manager adds its frame only after the window is mapped, and tells nobody but the
-  // window's properties: look for it a little while, and centre again, frame included.
-  FFrameWait.start();
-  FFramePoll.start();
 }
 
 void TfrmMain::CentreOnceFramed() {
-  if (const auto frame = FrameExtents(*this)) {
+  if (const auto frame = X11FrameExtents(*this)) {
     FFramePoll.stop();
     CentreOnPrimaryScreen(*frame);
   } else if (FFrameWait.hasExpired(kFrameWaitMs)) {
