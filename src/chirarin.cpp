@@ -32,17 +32,20 @@ std::unique_ptr<Form> CreateForm(Form*& reference) {
 int main(int argc, char** argv) {
   toolkit::Application app(argc, argv);
   try {
-    std::unique_ptr<TfrmMain> main = CreateForm(frmMain);
+    const std::unique_ptr<TfrmMain> launcher = CreateForm(frmMain);
     app.setWindowIcon(QIcon(QStringLiteral(":/chirarin.ico")));
-    app.SetMainForm(main.get());
-    std::unique_ptr<TfrmDispArea> dispArea = CreateForm(frmDispArea);
-    main->show();
+    app.SetMainForm(launcher.get());
+    const std::unique_ptr<TfrmDispArea> dispArea = CreateForm(frmDispArea);
+    launcher->show();
     // Active from the start, so that the keyboard reaches its first button at once.
-    main->activateWindow();
+    launcher->activateWindow();
     app.exec();
     frmDispArea = nullptr;
     frmMain = nullptr;
   } catch (const std::exception& e) {
+    // The windows are gone with the block; so are the references to them.
+    frmDispArea = nullptr;
+    frmMain = nullptr;
     app.ShowException(e);
   }
   return 0;

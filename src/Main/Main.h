@@ -16,9 +16,6 @@ class TfrmMain : public QWidget {
  public:
   explicit TfrmMain(QWidget* owner = nullptr);
 
-  // The form's components, by the names the form gives them.
-  const Ui::TfrmMain& Form() const { return ui; }
-
  public slots:
   // Bound by name from the form's connections; each makes one call to the display area.
   void bbtnClossHatchClick();

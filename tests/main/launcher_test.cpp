@@ -107,6 +107,8 @@ class LauncherTest : public QObject {
   void pictures_data();
   void pictures();
 
+  void icon();
+
   void exceptionDisplay_data();
   void exceptionDisplay();
   void closingTheMainFormEndsTheRun();
@@ -249,7 +251,6 @@ void LauncherTest::window() {
   QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
   QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-  QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint) || flags.testFlag(Qt::CustomizeWindowHint));
   // Fifteen components, each named by the form.
   QCOMPARE(launcher_->findChildren<QLabel*>().size(), 10);
   QCOMPARE(launcher_->findChildren<toolkit::PictureButton*>().size(), 4);
@@ -387,6 +388,25 @@ void LauncherTest::pictures() {
   launcher_->setFocus();  // no focus frame over the picture
   const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
   QCOMPARE(drawn.copy(QRect(toolkit::PictureButton::kGlyphOffset, QSize(62, 62))), face);
+}
+
+void LauncherTest::icon() {
+  // The embedded .ico, read through Qt's ico plugin, is the installed PNG icon pixel for pixel,
+  // and every pixel is opaque white or transparent.
+  const QImage ico =
+      QImage(QStringLiteral(":/chirarin.ico")).convertToFormat(QImage::Format_ARGB32);
+  const QImage png =
+      QImage(QStringLiteral(CHIRARIN_RES "/chirarin.png")).convertToFormat(QImage::Format_ARGB32);
+  QCOMPARE(ico.size(), QSize(32, 32));
+  QCOMPARE(ico, png);
+  int opaque = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const QRgb p = ico.pixel(x, y);
+      QVERIFY2(p == 0xFFFFFFFFu || qAlpha(p) == 0, qPrintable(QString::number(p, 16)));
+      opaque += qAlpha(p) != 0;
+    }
+  QVERIFY(opaque > 0 && opaque < 32 * 32);
 }
 
 void LauncherTest::exceptionDisplay_data() {

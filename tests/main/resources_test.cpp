@@ -153,6 +153,13 @@ TEST_F(WindowsResources, MainIconIsTheSixteenColourIcon) {
   EXPECT_EQ(U32(image->data, 8), 64u);
   EXPECT_EQ(U16(image->data, 14), 4);
   EXPECT_EQ(image->data.size(), 40u + 16 * 4 + 32 * 16 + 32 * 4);
+  // The standard 16-colour palette, each entry (stored blue, green, red, 0) read as 0xRRGGBB: the
+  // dark colours, light grey, dark grey, then the bright ones.
+  const std::uint32_t palette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                     0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(U32(image->data, 40 + 4 * i), palette[i]) << "entry " << i;
 }
 
 TEST_F(WindowsResources, VersionRecordHasItsFixedNumbers) {
