@@ -132,11 +132,27 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   const long long firstRss = ResidentBytes(program.pid());
   ASSERT_GT(firstRss, 0);
 
+  // For each variant a pixel where it differs from the one before it: watched between the presses
+  // of a burst, it tells when the accepted press is on the screen (its time recorded before that).
+  std::array<Point, 11> probe;
+  for (pattern::TPatternType v : {7, 8, 9, 10}) {
+    const e2e::Image& before = pictures[v == 7 ? 10 : v - 1];
+    std::size_t i = 0;
+    while (i < before.pixels.size() && before.pixels[i] == pictures[v].pixels[i])
+      ++i;
+    ASSERT_LT(i, before.pixels.size());
+    probe[v] = {static_cast<int>(i % kWidth), static_cast<int>(i / kWidth)};
+  }
+  auto onScreen = [&](pattern::TPatternType v) {
+    return x->GrabPixel(probe[v].x, probe[v].y) == pictures[v].At(probe[v].x, probe[v].y);
+  };
+
   const Point centre{kWidth / 2, kHeight / 3};
   int sent = 0, accepted = 0, middles = 0;
   long long halfwayRss = -1;  // once the first half of the presses went out, for the report
   while (sent < kPresses) {
     if (halfwayRss < 0 && sent >= kPresses / 2) halfwayRss = ResidentBytes(program.pid());
+    std::this_thread::sleep_until(seen + kPause);
     // Nothing changed since the last accepted press came on the screen.
     const e2e::Image screen = x->GrabScreen();
     ASSERT_EQ(e2e::Mismatches(screen, pictures[variant]), 0)
@@ -145,15 +161,19 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
         << (program.Running() ? "running" : "ended") << "\n"
         << program.Output();
 
-    std::this_thread::sleep_until(seen + kPause);
     const auto acceptedAt = Clock::now();
     x->Press(e2e::kLeft, centre.x, centre.y, kHold);
     ++sent;
     ++accepted;
     variant = Next(variant);
     // The burst: its first presses wait behind the redraw, the others come after it.
+    bool shown = false;
     for (auto at = acceptedAt + kBurstSpacing; sent < kPresses && at <= acceptedAt + kBurstEnd;
          at += kBurstSpacing) {
+      if (!shown && onScreen(variant)) {
+        shown = true;
+        seen = Clock::now();
+      }
       std::this_thread::sleep_until(at);
       if (Clock::now() > acceptedAt + kBurstEnd) break;  // overslept: no certainty left
       const bool middle = (sent + 1) % kMiddleEvery == 0;
@@ -161,10 +181,13 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
       ++sent;
       middles += middle;
     }
+    if (!shown) {
+      e2e::WaitFor([&] { return onScreen(variant); }, 5s);
+      seen = Clock::now();
+    }
     ASSERT_TRUE(x->WaitForScreen(pictures[variant], 5s, &bad))
         << "accepted press " << accepted << " (press " << sent << "): " << bad
         << " pixels differ from gradation " << variant;
-    seen = Clock::now();  // the accepted press recorded its time before this
   }
   ASSERT_TRUE(program.Running()) << program.Output();
 
