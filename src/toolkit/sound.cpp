@@ -8,32 +8,46 @@
 
 #ifdef CHIRARIN_HAVE_CANBERRA
 #include <canberra.h>
+#include <dlfcn.h>
 #endif
 
 namespace toolkit {
 
 #ifdef CHIRARIN_HAVE_CANBERRA
-// One libcanberra context for the run, made on the first alert: opening the sound system costs
-// time that start-up should not pay.
+// libcanberra is opened on the first alert, not linked: it and the audio libraries it pulls in
+// would otherwise be loaded at every start, for a sound most runs never play.
 struct SystemSound::Player {
-  struct Destroy {
-    void operator()(ca_context* c) const { ca_context_destroy(c); }
+  struct Close {
+    void operator()(void* handle) const { dlclose(handle); }
   };
-  std::unique_ptr<ca_context, Destroy> context;
+  std::unique_ptr<void, Close> library;
+  decltype(&ca_context_play) play = nullptr;
+  decltype(&ca_context_destroy) destroy = nullptr;
+  ca_context* context = nullptr;
   bool failed = false;
+
+  ~Player() {
+    if (context) destroy(context);
+  }
+
+  bool Open() {
+    library.reset(dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL));
+    if (!library) return false;
+    const auto create =
+        reinterpret_cast<decltype(&ca_context_create)>(dlsym(library.get(), "ca_context_create"));
+    play = reinterpret_cast<decltype(play)>(dlsym(library.get(), "ca_context_play"));
+    destroy = reinterpret_cast<decltype(destroy)>(dlsym(library.get(), "ca_context_destroy"));
+    return create && play && destroy && create(&context) == CA_SUCCESS;
+  }
 
   bool Play() {
     if (failed) return false;
-    if (!context) {
-      ca_context* c = nullptr;
-      if (ca_context_create(&c) != CA_SUCCESS) {
-        failed = true;
-        return false;
-      }
-      context.reset(c);
+    if (!context && !Open()) {
+      failed = true;
+      return false;
     }
-    return ca_context_play(context.get(), 0, CA_PROP_EVENT_ID, "bell-window-system",
-                           CA_PROP_EVENT_DESCRIPTION, "Alert", nullptr) == CA_SUCCESS;
+    return play(context, 0, CA_PROP_EVENT_ID, "bell-window-system", CA_PROP_EVENT_DESCRIPTION,
+                "Alert", nullptr) == CA_SUCCESS;
   }
 };
 #else
