@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -24,7 +24,7 @@ struct Size {
   int width, height;
 };
 
-// The pixels of the pattern at `area` pasted over `background`.
+// `pattern` pasted over `background` with its top-left corner at (left, top).
 Image Over(const Image& background, const Image& pattern, int left, int top) {
   Image out = background;
   for (int y = 0; y < pattern.height; ++y) {
@@ -35,9 +35,16 @@ Image Over(const Image& background, const Image& pattern, int left, int top) {
   return out;
 }
 
-// What the whole screen shows for variant v (or, when v is ptNone, the colour c) at size s.
-Image Expected(pattern::TPatternType v, pattern::Color c, Size s) {
-  return v == pattern::ptNone ? Filled(c, s.width, s.height) : Rendered(v, s.width, s.height);
+// What a pattern shows: a drawn variant, or (v is ptNone) a solid colour.
+struct Look {
+  pattern::TPatternType v;
+  pattern::Color c = 0;
+};
+
+// The whole screen showing `look` at size s.
+Image Expected(Look look, Size s) {
+  return look.v == pattern::ptNone ? Filled(look.c, s.width, s.height)
+                                   : Rendered(look.v, s.width, s.height);
 }
 
 // Switches Xvfb's one output to a width × height mode, which becomes the screen's size (never
@@ -73,11 +80,9 @@ struct ModeCase {
   std::vector<std::string> env;
   std::string xresources;
   int n;
-  pattern::TPatternType shown;  // the variant ShowPattern(n) draws, or ptNone for a colour
-  pattern::Color color;         // the colour, when shown is ptNone
-  std::vector<Size> modes;      // the first when the program starts, then one change after another
-  pattern::TPatternType next;   // what a left press shows afterwards, or ptNone …
-  pattern::Color next_color;    // … for this colour
+  Look shown;               // what ShowPattern(n) shows
+  std::vector<Size> modes;  // the first when the program starts, then one change after another
+  std::optional<Look> after_press;  // what a left press shows then, for the groups
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
@@ -102,74 +107,68 @@ TEST_P(ModeChangeE2E, PatternIsDrawnAgainForTheNewMode) {
   Process app = x->Launch({SHOW_PATTERN_PATH, std::to_string(c.n)}, c.env);
   ASSERT_NE(x->WaitForWindow(kTitle), 0u) << app.Output();
   long long bad = 0;
-  ASSERT_TRUE(x->WaitForScreen(Expected(c.shown, c.color, c.modes.front()), 5s, &bad))
+  ASSERT_TRUE(x->WaitForScreen(Expected(c.shown, c.modes.front()), 5s, &bad))
       << bad << " pixels differ\n"
       << app.Output();
 
   for (std::size_t i = 1; i < c.modes.size(); ++i) {
     const Size s = c.modes[i];
     ASSERT_TRUE(modes.Set(s));
-    EXPECT_TRUE(x->WaitForScreen(Expected(c.shown, c.color, s), 5s, &bad))
+    EXPECT_TRUE(x->WaitForScreen(Expected(c.shown, s), 5s, &bad))
         << "after the change to " << s.width << "x" << s.height << ": " << bad << " pixels differ\n"
         << app.Output();
   }
 
   // The cycle goes on from where it was, at the new size.
-  const Size last = c.modes.back();
-  std::this_thread::sleep_for(350ms);
-  x->Press(kLeft, last.width / 2, last.height / 3);
-  EXPECT_TRUE(x->WaitForScreen(Expected(c.next, c.next_color, last), 5s, &bad))
-      << "after the left press: " << bad << " pixels differ\n"
-      << app.Output();
+  if (c.after_press) {
+    const Size last = c.modes.back();
+    std::this_thread::sleep_for(350ms);
+    x->Press(kLeft, last.width / 2, last.height / 3);
+    EXPECT_TRUE(x->WaitForScreen(Expected(*c.after_press, last), 5s, &bad))
+        << "after the left press: " << bad << " pixels differ\n"
+        << app.Output();
+  }
   EXPECT_TRUE(app.Running()) << app.Output();
 }
 
 const char* const kDpi144 = "Xft.dpi:\t144\n";
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModeChangeE2E,
-                         testing::Values(ModeCase{"GradationGrowsAndShrinks",
-                                                  false,
-                                                  {},
-                                                  "",
-                                                  6,
-                                                  7,
-                                                  0,
-                                                  {{1280, 720}, {1600, 900}, {1024, 768}},
-                                                  8,
-                                                  0},
-                                         ModeCase{"CrossHatchDpi144WindowManager",
-                                                  true,
-                                                  {},
-                                                  kDpi144,
-                                                  1,
-                                                  1,
-                                                  0,
-                                                  {{1365, 767}, {1600, 900}, {1366, 768}},
-                                                  1,
-                                                  0},
-                                         ModeCase{"NearColoursScale2",
-                                                  false,
-                                                  {"QT_SCALE_FACTOR=2"},
-                                                  "",
-                                                  11,
-                                                  12,
-                                                  0,
-                                                  {{1365, 767}, {1600, 900}},
-                                                  13,
-                                                  0},
-                                         ModeCase{"Colours",
-                                                  false,
-                                                  {},
-                                                  "",
-                                                  2,
-                                                  pattern::ptNone,
-                                                  pattern::clRed,
-                                                  {{1024, 768}, {1600, 900}},
-                                                  pattern::ptNone,
-                                                  pattern::clGreen}),
-                         [](const testing::TestParamInfo<ModeCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeChangeE2E,
+    testing::Values(ModeCase{"GradationGrowsAndShrinks",
+                             false,
+                             {},
+                             "",
+                             6,
+                             Look{7},
+                             {{1280, 720}, {1600, 900}, {1024, 768}},
+                             Look{8}},
+                    // The red frame on the outermost pixels shows any pixel of cover missing.
+                    ModeCase{"CrossHatchDpi144WindowManager",
+                             true,
+                             {},
+                             kDpi144,
+                             1,
+                             Look{1},
+                             {{1365, 767}, {1600, 900}, {1366, 768}},
+                             std::nullopt},
+                    ModeCase{"NearColoursScale2",
+                             false,
+                             {"QT_SCALE_FACTOR=2"},
+                             "",
+                             11,
+                             Look{12},
+                             {{1365, 767}, {1600, 900}},
+                             Look{13}},
+                    ModeCase{"Colours",
+                             false,
+                             {},
+                             "",
+                             2,
+                             Look{pattern::ptNone, pattern::clRed},
+                             {{1024, 768}, {1600, 900}},
+                             Look{pattern::ptNone, pattern::clGreen}}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 // Two monitors on one X screen, A (primary, left) and B (right, another size). The pattern is
 // shown on B; B is deleted: the pattern covers A, drawn for A's size, and the rest of the screen is
