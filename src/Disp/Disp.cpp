@@ -132,7 +132,7 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
 }
 
 void TfrmDispArea::Place(QScreen& s) {
-  // A full-screen window is neither moved nor resized while it is shown.
+  // A shown full-screen window will not move or resize: it is hidden, and its caller shows it.
   if (isVisible() && (this->screen() != &s || geometry() != s.geometry())) hide();
   setScreen(&s);
   setGeometry(s.geometry());
