@@ -145,11 +145,11 @@ TEST(SurfaceAllocation, FailureIsShownAndTheLauncherGoesOn) {
   auto x = XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;
   // Under AddressSanitizer a failed allocation must come back as std::bad_alloc too, and a thread
-  // that starts under the limit must not need a second stack of its own.
+  // started under the limit must not ask for a second, sanitizer-made stack.
   const char* asan = std::getenv("ASAN_OPTIONS");
   Process program =
       x->Launch({kProgram}, {std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                             ":allocator_may_return_null=1" + ":detect_stack_use_after_return=0"});
+                             ":allocator_may_return_null=1:detect_stack_use_after_return=0"});
   const e2e::Window launcher = x->WaitForWindow(kLauncherTitle, 15s);
   ASSERT_NE(launcher, 0u) << program.Output();
   Point origin = ClientOrigin(x->display(), launcher);

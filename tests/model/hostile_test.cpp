@@ -12,6 +12,7 @@
 // CHIRARIN_SCREEN giving the primary screen's size ("1x1000") for tinyScreen.
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -108,10 +109,16 @@ void HostileTest::surfaceCannotBeAllocated() {
 
   DispFixture f;
   TfrmDispArea& a = *f.area;
-  frmDispArea = &a;
   TfrmMain launcher;
+  // The program's two windows, as start-up makes them, until the test ends however it ends.
+  frmDispArea = &a;
   frmMain = &launcher;
   toolkit::App()->SetMainForm(&launcher);
+  const auto forget = qScopeGuard([] {
+    toolkit::App()->SetMainForm(nullptr);
+    frmMain = nullptr;
+    frmDispArea = nullptr;
+  });
   launcher.show();
   QVERIFY(PlaceLauncher(launcher, huge));
 
@@ -187,10 +194,6 @@ void HostileTest::surfaceCannotBeAllocated() {
                       EngineRendering(ptGraduationHorzBlackFirst, device.width(), device.height())),
            0);
   QCOMPARE(f.sound->alerts, 0);
-
-  toolkit::App()->SetMainForm(nullptr);
-  frmMain = nullptr;
-  frmDispArea = nullptr;
 }
 
 void HostileTest::tinyScreen_data() {
