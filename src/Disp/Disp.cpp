@@ -94,7 +94,9 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
   QScreen* screen = toolkit::ScreenForActiveWindow();
   // The surface has the screen's size in device pixels; it is made (or made anew for a screen of
   // another size) before anything changes, so a failed allocation leaves the window as it was.
-  if (DrawnVariant(n) != ptNone || ui.imgClient->HasPicture()) {
+  // The solid colours hide the image and need no surface at all.
+  const bool solid = n >= ptColorFill && n <= ptFillBlue;
+  if (!solid && (DrawnVariant(n) != ptNone || ui.imgClient->HasPicture())) {
     ui.imgClient->SetPictureSize(toolkit::DeviceSize(*screen));
   }
 

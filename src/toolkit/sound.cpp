@@ -46,8 +46,11 @@ struct SystemSound::Player {
       failed = true;
       return false;
     }
-    return play(context, 0, CA_PROP_EVENT_ID, "bell-window-system", CA_PROP_EVENT_DESCRIPTION,
-                "Alert", nullptr) == CA_SUCCESS;
+    // A sound system that cannot play once (no device, no theme) is not asked again: each try
+    // costs time and fills the error output, and the window system's bell stands in.
+    failed = play(context, 0, CA_PROP_EVENT_ID, "bell-window-system", CA_PROP_EVENT_DESCRIPTION,
+                  "Alert", nullptr) != CA_SUCCESS;
+    return !failed;
   }
 };
 #else

@@ -178,6 +178,14 @@ void HostileTest::surfaceCannotBeAllocated() {
     QCOMPARE(a.PatternType(), ptApproximation);
     QCOMPARE(a.Image().Picture()->Width(), device.width());
   }
+  // The solid colours still come up there, with a surface kept from before: they need none.
+  QVERIFY(!ModalBoxOf([&] { Click(launcher, "bbtnColorFill"); }));
+  QVERIFY(a.isVisible());
+  QCOMPARE(a.Color(), clRed);
+  QVERIFY(!a.ImageVisible());
+  QCOMPARE(a.Image().Picture()->Width(), device.width());
+  QTest::mouseClick(a.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+  QVERIFY(!a.isVisible());
 
   // Back on the small screen the launcher works as ever.
   QVERIFY(PlaceLauncher(launcher, small));
