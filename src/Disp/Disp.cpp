@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pattern/pattern.h"
+#include "toolkit/application.h"
 #include "toolkit/color.h"
 #include "toolkit/screen.h"
 
@@ -151,7 +152,8 @@ void TfrmDispArea::ScreenChanged() {
   // brings several of them (size, then both resolutions).
   if (FFitPending) return;
   FFitPending = true;
-  QMetaObject::invokeMethod(this, &TfrmDispArea::FitScreen, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { toolkit::Guarded([this] { FitScreen(); }); }, Qt::QueuedConnection);
 }
 
 void TfrmDispArea::ScreenRemoved(QScreen* gone) {

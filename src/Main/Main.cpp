@@ -13,6 +13,7 @@
 
 #include "Disp.h"
 #include "pattern/types.h"
+#include "toolkit/application.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -88,19 +89,19 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner) {
 }
 
 void TfrmMain::bbtnClossHatchClick() {
-  frmDispArea->ShowPattern(pattern::ptClossHatch);
+  toolkit::Guarded([] { frmDispArea->ShowPattern(pattern::ptClossHatch); });
 }
 
 void TfrmMain::bbtnColorFillClick() {
-  frmDispArea->ShowPattern(pattern::ptColorFill);
+  toolkit::Guarded([] { frmDispArea->ShowPattern(pattern::ptColorFill); });
 }
 
 void TfrmMain::bbtnGraduationClick() {
-  frmDispArea->ShowPattern(pattern::ptGraduation);
+  toolkit::Guarded([] { frmDispArea->ShowPattern(pattern::ptGraduation); });
 }
 
 void TfrmMain::bbtnApproximationClick() {
-  frmDispArea->ShowPattern(pattern::ptApproximation);
+  toolkit::Guarded([] { frmDispArea->ShowPattern(pattern::ptApproximation); });
 }
 
 void TfrmMain::CentreOnPrimaryScreen(const QMargins& frame) {

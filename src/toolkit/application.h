@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <exception>
+#include <utility>
 
 namespace toolkit {
 
@@ -44,6 +45,21 @@ class Application : public QApplication {
 // The one application object, or nullptr before it exists.
 inline Application* App() {
   return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+// Runs one handler of a window. What it throws is shown in the standard exception display right
+// here and the run goes on, so it never unwinds through Qt's event delivery, which does not clean
+// up after an exception (Application::notify stays as the last line of defence). Without the
+// application object (a plain QApplication) the exception is passed on.
+template <class Handler>
+void Guarded(Handler&& handler) {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const std::exception& e) {
+    Application* app = App();
+    if (app == nullptr) throw;
+    app->ShowException(e);
+  }
 }
 
 }  // namespace toolkit
