@@ -140,6 +140,38 @@ int IgnoreXErrors(::Display*, XErrorEvent*) {
   return 0;  // windows come and go while we look at them
 }
 
+// openbox announces itself on the root window before it handles requests, and drops what comes
+// in between: a window mapped then stays unmapped for good. It is ready once a window of ours,
+// mapped (again, if need be), is taken into a frame.
+bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
+  const Window root = DefaultRootWindow(d);
+  const Window probe = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0);
+  Window frame = 0;
+  const auto framed = [&] {
+    Window top = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, probe, &top, &frame, &children, &n)) return false;
+    if (children) XFree(children);
+    return frame != root;
+  };
+  bool ready = false;
+  for (auto end = std::chrono::steady_clock::now() + timeout;
+       !ready && std::chrono::steady_clock::now() < end;) {
+    XMapWindow(d, probe);
+    XSync(d, False);
+    ready = WaitFor(framed, 200ms);
+  }
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  // Its frame goes a moment later; a screen read before then would show it.
+  const auto gone = [&] {
+    XWindowAttributes a{};
+    return !XGetWindowAttributes(d, frame, &a) || a.map_state != IsViewable;
+  };
+  return ready && (frame == root || WaitFor(gone, 2s));
+}
+
 }  // namespace
 
 Image Rendered(pattern::TPatternType v, int width, int height) {
@@ -298,7 +330,7 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
       if (data) XFree(data);
       return has;
     });
-    if (!up) return fail("openbox did not come up");
+    if (!up || !WindowManagerFrames(x->display_, 10s)) return fail("openbox did not come up");
   }
   return x;
 }

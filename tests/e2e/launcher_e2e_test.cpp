@@ -76,32 +76,6 @@ void CloseThroughWindowManager(Display* d, e2e::Window w) {
   XSync(d, False);
 }
 
-// openbox announces itself on the root window before it handles requests, and drops what comes
-// in between: a window mapped then stays unmapped for good. It is ready once a window of ours,
-// mapped (again, if need be), is taken into a frame.
-bool WaitForWindowManager(Display* d, std::chrono::milliseconds timeout) {
-  const e2e::Window root = DefaultRootWindow(d);
-  const e2e::Window probe = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0);
-  const auto framed = [&] {
-    e2e::Window up = 0, top = 0;
-    e2e::Window* children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, probe, &top, &up, &children, &n)) return false;
-    if (children) XFree(children);
-    return up != root;
-  };
-  bool ready = false;
-  for (auto end = std::chrono::steady_clock::now() + timeout;
-       !ready && std::chrono::steady_clock::now() < end;) {
-    XMapWindow(d, probe);
-    XSync(d, False);
-    ready = e2e::WaitFor(framed, 200ms);
-  }
-  XDestroyWindow(d, probe);
-  XSync(d, False);
-  return ready;
-}
-
 e2e::Image Crop(const e2e::Image& screen, const Rect& r) {
   e2e::Image out{r.width, r.height, {}};
   for (int y = r.y; y < r.y + r.height; ++y)
@@ -144,7 +118,6 @@ class Launcher : public ::testing::Test {
     std::string error;
     x_ = e2e::XServer::Start(options, &error);
     ASSERT_TRUE(x_) << error;
-    ASSERT_TRUE(WaitForWindowManager(x_->display(), 10s)) << "openbox does not manage windows";
     // The program's exit status is what the shell around it records.
     status_path_ = x_->temp_dir() + "/status";
     program_ = x_->Launch({"sh", "-c", "\"$0\"; echo $? > \"$1\"", kProgram, status_path_});
