@@ -135,8 +135,10 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
 }
 
 void TfrmDispArea::Place(QScreen& s) {
-  // A shown full-screen window will not move or resize: it is hidden, and its caller shows it.
-  if (isVisible() && (this->screen() != &s || geometry() != s.geometry())) hide();
+  // A window manager keeps a full-screen window where it is: the window leaves the state here and
+  // its caller takes it again. (Hiding it instead races with the window manager, which may drop a
+  // window mapped again before it has seen it unmapped.)
+  if (isVisible() && (this->screen() != &s || geometry() != s.geometry())) showNormal();
   setScreen(&s);
   setGeometry(s.geometry());
 }
@@ -160,8 +162,9 @@ void TfrmDispArea::ScreenRemoved(QScreen* gone) {
   QScreen* primary = QGuiApplication::primaryScreen();  // the removed screen is no longer listed
   if (!isVisible() || screen() != gone || primary == nullptr) return;
   // Qt moves a window off a screen that goes away by itself, but unless both screens belong to one
-  // desktop it leaves the window hidden; moved here, it is shown again by FitScreen.
-  hide();
+  // desktop it leaves the window hidden; moved here, it is placed and shown again by FitScreen.
+  // Within one desktop it stays shown, and FitScreen moves it like any other.
+  if (!gone->virtualSiblings().contains(primary)) hide();
   setScreen(primary);
   FMovedAway = true;
   ScreenChanged();
@@ -186,10 +189,8 @@ void TfrmDispArea::FitScreen() {
     Draw(v);
   }
   Place(*s);
-  if (isHidden()) {
-    showFullScreen();
-    activateWindow();
-  }
+  showFullScreen();
+  activateWindow();
 }
 
 TPatternType TfrmDispArea::VariantInView() const {

@@ -174,6 +174,31 @@ bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+long long ProcStatusBytes(int pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  }
+  return -1;
+}
+
+Point XServer::ClientOrigin(Window w) {
+  Point p;
+  Window child = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &p.x, &p.y, &child);
+  return p;
+}
+
+Point XServer::SettledOrigin(Window w) {
+  Point origin = ClientOrigin(w);
+  for (int still = 0; still < 10; std::this_thread::sleep_for(30ms)) {
+    const Point now = ClientOrigin(w);
+    still = now.x == origin.x && now.y == origin.y ? still + 1 : 0;
+    origin = now;
+  }
+  return origin;
+}
+
 Image Rendered(pattern::TPatternType v, int width, int height) {
   pattern::Surface surface(width, height);
   pattern::Canvas canvas(surface);

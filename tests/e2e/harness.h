@@ -53,6 +53,14 @@ Image Filled(pattern::Color c, int width, int height);
 // Pixels that differ, or -1 when the sizes differ.
 long long Mismatches(const Image& a, const Image& b);
 
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+// A field of /proc/<pid>/status that is given in kB ("VmRSS", "VmSize"), in bytes; -1 if absent.
+long long ProcStatusBytes(int pid, const std::string& field);
+
 // Polls pred every `poll` until it holds or timeout passes; true when it held.
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s,
              std::chrono::microseconds poll = 5ms);
@@ -115,6 +123,11 @@ class XServer {
   // Whether the window's _NET_WM_STATE holds the atom named state (e.g.
   // "_NET_WM_STATE_FULLSCREEN").
   bool HasWmState(Window w, const char* state);
+  // The top-left corner of the window's client area on the screen.
+  Point ClientOrigin(Window w);
+  // The same, once it has stayed put for 300 ms (a window manager may place a window again when
+  // its frame comes).
+  Point SettledOrigin(Window w);
 
   // Runs argv against this server to its end; true when it exits with 0.
   bool Run(const std::vector<std::string>& argv);

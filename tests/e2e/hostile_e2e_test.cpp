@@ -105,26 +105,6 @@ const std::string kProgram = CHIRARIN_PROGRAM;
 const char* const kLauncherTitle = "ちらりん";
 const char* const kAppTitle = "Chirarin";  // the exception display's caption
 
-// A field of /proc/<pid>/status given in kB ("VmSize"), in bytes, or -1.
-long long StatusBytes(int pid, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
-
-struct Point {
-  int x = 0, y = 0;
-};
-
-Point ClientOrigin(Display* d, e2e::Window w) {
-  Point p;
-  e2e::Window child = 0;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child);
-  return p;
-}
-
 void PressKey(Display* d, KeySym key) {
   const KeyCode code = XKeysymToKeycode(d, key);
   XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -152,17 +132,13 @@ TEST(SurfaceAllocation, FailureIsShownAndTheLauncherGoesOn) {
   Process program = x->Launch({kProgram});
   const e2e::Window launcher = x->WaitForWindow(kLauncherTitle, 15s);
   ASSERT_NE(launcher, 0u) << program.Output();
-  Point origin = ClientOrigin(x->display(), launcher);
-  for (int still = 0; still < 10; std::this_thread::sleep_for(30ms)) {
-    const Point now = ClientOrigin(x->display(), launcher);
-    still = now.x == origin.x && now.y == origin.y ? still + 1 : 0;
-    origin = now;
-  }
+  // The launcher is placed once more when its frame comes: wait until it stays put.
+  const Point origin = x->SettledOrigin(launcher);
   const Point graduation{origin.x + 16 + 32, origin.y + 192 + 32};
 
   rlimit unlimited{};
   ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, nullptr, &unlimited), 0);
-  const long long size = StatusBytes(program.pid(), "VmSize");
+  const long long size = ProcStatusBytes(program.pid(), "VmSize");
   ASSERT_GT(size, 0);
   const rlimit tight{static_cast<rlim_t>(size + kHeadroom), unlimited.rlim_max};
   ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, &tight, nullptr), 0);

@@ -26,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using e2e::Point;
 
 const std::string kProgram = CHIRARIN_PROGRAM;
 const char* const kLauncherTitle = "ちらりん";
@@ -54,27 +55,6 @@ pattern::TPatternType Next(pattern::TPatternType v) {
   return v == 10 ? 7 : v + 1;
 }
 
-// The process's resident set (VmRSS) in bytes, or -1.
-long long ResidentBytes(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  }
-  return -1;
-}
-
-struct Point {
-  int x = 0, y = 0;
-};
-
-// The top-left corner of the window's client area on the screen.
-Point ClientOrigin(Display* d, e2e::Window w) {
-  Point p;
-  e2e::Window child = 0;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child);
-  return p;
-}
-
 // The middle of a launcher button, by its place in the client area.
 constexpr Point kCrossHatchButton{16 + 32, 16 + 32};
 constexpr Point kGraduationButton{16 + 32, 192 + 32};
@@ -101,14 +81,9 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   const e2e::Window launcher = x->WaitForWindow(kLauncherTitle, 15s);
   ASSERT_NE(launcher, 0u) << program.Output();
   // The launcher is placed once more when its frame comes: wait until it stays put.
-  Point origin = ClientOrigin(x->display(), launcher);
-  for (int still = 0; still < 10; std::this_thread::sleep_for(30ms)) {
-    const Point now = ClientOrigin(x->display(), launcher);
-    still = now.x == origin.x && now.y == origin.y ? still + 1 : 0;
-    origin = now;
-  }
+  x->SettledOrigin(launcher);
   auto pressButton = [&](Point button) {
-    const Point o = ClientOrigin(x->display(), launcher);
+    const Point o = x->ClientOrigin(launcher);
     x->Press(e2e::kLeft, o.x + button.x, o.y + button.y, 80ms);
   };
 
@@ -129,7 +104,7 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
       << bad << " pixels differ from the first gradation\n"
       << program.Output();
   auto seen = Clock::now();
-  const long long firstRss = ResidentBytes(program.pid());
+  const long long firstRss = e2e::ProcStatusBytes(program.pid(), "VmRSS");
   ASSERT_GT(firstRss, 0);
 
   // For each variant a pixel where it differs from the one before it: watched between the presses
@@ -151,7 +126,8 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   int sent = 0, accepted = 0, middles = 0;
   long long halfwayRss = -1;  // once the first half of the presses went out, for the report
   while (sent < kPresses) {
-    if (halfwayRss < 0 && sent >= kPresses / 2) halfwayRss = ResidentBytes(program.pid());
+    if (halfwayRss < 0 && sent >= kPresses / 2)
+      halfwayRss = e2e::ProcStatusBytes(program.pid(), "VmRSS");
     std::this_thread::sleep_until(seen + kPause);
     // Nothing changed since the last accepted press came on the screen.
     const e2e::Image screen = x->GrabScreen();
@@ -196,7 +172,7 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   const pattern::TPatternType expected = 7 + accepted % 4;
   EXPECT_EQ(e2e::Mismatches(x->GrabScreen(), pictures[expected]), 0)
       << "the screen is not gradation " << expected;
-  const long long lastRss = ResidentBytes(program.pid());
+  const long long lastRss = e2e::ProcStatusBytes(program.pid(), "VmRSS");
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
   std::printf(
       "%d presses (%d middle) in %lld ms, %d accepted; VmRSS %lld → %lld (halfway) → %lld bytes\n",
