@@ -146,14 +146,25 @@ int IgnoreXErrors(::Display*, XErrorEvent*) {
 bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
   const Window root = DefaultRootWindow(d);
   const Window probe = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0);
+  // The window's ancestor that is a child of the root: the outermost window of its frame.
+  const auto outermost = [&](Window w) {
+    for (;;) {
+      Window top = 0, up = 0;
+      Window* children = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(d, w, &top, &up, &children, &n)) return root;
+      if (children) XFree(children);
+      if (up == root || up == 0) return w;
+      w = up;
+    }
+  };
   Window frame = 0;
+  // Framed and in view: openbox reparents first and maps the frame a moment later.
   const auto framed = [&] {
-    Window top = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, probe, &top, &frame, &children, &n)) return false;
-    if (children) XFree(children);
-    return frame != root;
+    frame = outermost(probe);
+    XWindowAttributes a{};
+    return frame != probe && frame != root && XGetWindowAttributes(d, frame, &a) &&
+           a.map_state == IsViewable;
   };
   bool ready = false;
   for (auto end = std::chrono::steady_clock::now() + timeout;
@@ -164,12 +175,26 @@ bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
   }
   XDestroyWindow(d, probe);
   XSync(d, False);
-  // Its frame goes a moment later; a screen read before then would show it.
-  const auto gone = [&] {
-    XWindowAttributes a{};
-    return !XGetWindowAttributes(d, frame, &a) || a.map_state != IsViewable;
+  // Its frame goes a moment later; a screen read before then would show it. Nothing of the
+  // window manager's may be left in view when a test starts.
+  const auto bare = [&] {
+    Window top = 0, up = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, root, &top, &up, &children, &n)) return false;
+    XWindowAttributes screen{};
+    XGetWindowAttributes(d, root, &screen);
+    bool any = false;
+    for (unsigned int i = 0; i < n && !any; ++i) {
+      XWindowAttributes a{};
+      any = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            a.x + a.width + 2 * a.border_width > 0 && a.y + a.height + 2 * a.border_width > 0 &&
+            a.x < screen.width && a.y < screen.height;
+    }
+    if (children) XFree(children);
+    return !any;
   };
-  return ready && (frame == root || WaitFor(gone, 2s));
+  return ready && WaitFor(bare, 2s);
 }
 
 }  // namespace
