@@ -10,6 +10,7 @@
 #include "toolkit/application.h"
 #include "toolkit/color.h"
 #include "toolkit/screen.h"
+#include "ui_Disp.h"
 
 TfrmDispArea* frmDispArea = nullptr;
 
@@ -70,9 +71,10 @@ TfrmDispArea::TfrmDispArea(QWidget* owner)
 TfrmDispArea::TfrmDispArea(std::unique_ptr<toolkit::Clock> clock,
                            std::unique_ptr<toolkit::Sound> sound, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      ui(std::make_unique<Ui::TfrmDispArea>()),
       FClock(std::move(clock)),
       FSound(std::move(sound)) {
-  ui.setupUi(this);
+  ui->setupUi(this);
   SetColor(toolkit::clBtnFace);
   // Nothing on a test pattern may hide a pixel, the pointer included.
   setCursor(Qt::BlankCursor);
@@ -83,6 +85,14 @@ TfrmDispArea::TfrmDispArea(std::unique_ptr<toolkit::Clock> clock,
 }
 
 TfrmDispArea::~TfrmDispArea() = default;
+
+bool TfrmDispArea::ImageVisible() const {
+  return !ui->imgClient->isHidden();
+}
+
+const toolkit::Image& TfrmDispArea::Image() const {
+  return *ui->imgClient;
+}
 
 void TfrmDispArea::SetColor(pattern::Color color) {
   FColor = color;
@@ -97,14 +107,14 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
   // another size) before anything changes, so a failed allocation leaves the window as it was.
   // The solid colours hide the image and need no surface at all.
   const bool solid = n >= ptColorFill && n <= ptFillBlue;
-  if (!solid && (DrawnVariant(n) != ptNone || ui.imgClient->HasPicture())) {
-    ui.imgClient->SetPictureSize(toolkit::DeviceSize(*screen));
+  if (!solid && (DrawnVariant(n) != ptNone || ui->imgClient->HasPicture())) {
+    ui->imgClient->SetPictureSize(toolkit::DeviceSize(*screen));
   }
 
   FPatternType = n;
   FPattern = ptNone;
   Place(*screen);
-  ui.imgClient->show();
+  ui->imgClient->show();
 
   switch (n) {
     case ptColorFill:
@@ -176,10 +186,10 @@ void TfrmDispArea::FitScreen() {
   QScreen* s = screen();
   const TPatternType v = VariantInView();
   const QSize device = toolkit::DeviceSize(*s);
-  if (v != ptNone && (ui.imgClient->Picture()->Width() != device.width() ||
-                      ui.imgClient->Picture()->Height() != device.height())) {
+  if (v != ptNone && (ui->imgClient->Picture()->Width() != device.width() ||
+                      ui->imgClient->Picture()->Height() != device.height())) {
     try {
-      ui.imgClient->SetPictureSize(device);
+      ui->imgClient->SetPictureSize(device);
     } catch (...) {
       // Nothing is shown rather than a pattern that no longer fits (and the standard exception
       // display must not end up underneath an always-on-top window).
@@ -200,15 +210,15 @@ TPatternType TfrmDispArea::VariantInView() const {
 }
 
 void TfrmDispArea::ShowColor(pattern::Color color) {
-  ui.imgClient->hide();
+  ui->imgClient->hide();
   SetColor(color);
 }
 
 void TfrmDispArea::Draw(TPatternType v) {
-  Canvas& canvas = ui.imgClient->Canvas();
+  Canvas& canvas = ui->imgClient->Canvas();
   const Surface& surface = canvas.Target();
   RoutineFor(v)(canvas, surface.Width(), surface.Height());
-  ui.imgClient->Changed();
+  ui->imgClient->Changed();
 }
 
 bool TfrmDispArea::ClickIntervalPassed() {

@@ -19,8 +19,12 @@
 
 #include "pattern/types.h"
 #include "toolkit/clock.h"
+#include "toolkit/image.h"
 #include "toolkit/sound.h"
-#include "ui_Disp.h"
+
+namespace Ui {
+class TfrmDispArea;
+}
 
 class TfrmDispArea : public QWidget {
   Q_OBJECT
@@ -45,8 +49,8 @@ class TfrmDispArea : public QWidget {
   pattern::TPatternType PatternType() const { return FPatternType; }
   pattern::TPatternType Pattern() const { return FPattern; }
   std::uint32_t LastClickTime() const { return FLastClickTime; }
-  bool ImageVisible() const { return !ui.imgClient->isHidden(); }
-  const toolkit::Image& Image() const { return *ui.imgClient; }
+  bool ImageVisible() const;
+  const toolkit::Image& Image() const;
 
  signals:
   // Emitted at the end of every ShowPattern, with its number.
@@ -69,7 +73,8 @@ class TfrmDispArea : public QWidget {
   void ShowColor(pattern::Color color);
   // The drawn variant that the image shows now, or ptNone (solid colours, nothing drawn).
   pattern::TPatternType VariantInView() const;
-  // Sets the window over the whole of screen s; a shown window that must move is hidden first.
+  // Sets the window over the whole of screen s; a shown window that must move leaves the
+  // full-screen state first, and its caller takes it again.
   void Place(QScreen& s);
 
   // A screen changed or went away: FitScreen runs once, from the event loop, for any number of
@@ -79,7 +84,8 @@ class TfrmDispArea : public QWidget {
   void FitScreen();
   void WatchScreen(QScreen* s);
 
-  Ui::TfrmDispArea ui;
+  // The form, made by uic from Disp.ui; the image that covers the window is its imgClient.
+  const std::unique_ptr<Ui::TfrmDispArea> ui;
   std::unique_ptr<toolkit::Clock> FClock;
   std::unique_ptr<toolkit::Sound> FSound;
   pattern::TPatternType FPatternType = 0;

@@ -14,6 +14,7 @@
 #include "Disp.h"
 #include "pattern/types.h"
 #include "toolkit/application.h"
+#include "ui_Main.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -62,10 +63,10 @@ std::optional<QMargins> X11FrameExtents(const QWidget& window) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner) {
+TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::TfrmMain>()) {
   // The pictures live in this library; make sure the linker keeps them.
   Q_INIT_RESOURCE(chirarin);
-  ui.setupUi(this);
+  ui->setupUi(this);
 
   // A fixed dialog frame with a close box only: no resizing, minimising or maximising.
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -74,19 +75,21 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner) {
 
   setFont(FormFont(12, false));
   const QFont title = FormFont(16, true);
-  for (QLabel* label : {ui.lblClossHatchTitle, ui.lblColorFillTitle, ui.lblGraduationTitle,
-                        ui.lblApproximationTitle})
+  for (QLabel* label : {ui->lblClossHatchTitle, ui->lblColorFillTitle, ui->lblGraduationTitle,
+                        ui->lblApproximationTitle})
     label->setFont(title);
-  ui.lblWarning->setFont(FormFont(15, true));
-  QPalette red = ui.lblWarning->palette();
+  ui->lblWarning->setFont(FormFont(15, true));
+  QPalette red = ui->lblWarning->palette();
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-  ui.lblWarning->setPalette(red);
+  ui->lblWarning->setPalette(red);
 
-  ui.bbtnClossHatch->setFocus();
+  ui->bbtnClossHatch->setFocus();
 
   FFramePoll.setInterval(10);
   connect(&FFramePoll, &QTimer::timeout, this, &TfrmMain::CentreOnceFramed);
 }
+
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::bbtnClossHatchClick() {
   toolkit::Guarded([] { frmDispArea->ShowPattern(pattern::ptClossHatch); });

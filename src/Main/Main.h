@@ -8,13 +8,18 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui_Main.h"
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
 
 class TfrmMain : public QWidget {
   Q_OBJECT
 
  public:
   explicit TfrmMain(QWidget* owner = nullptr);
+  ~TfrmMain() override;
 
  public slots:
   // Bound by name from the form's connections; each makes one call to the display area.
@@ -33,7 +38,8 @@ class TfrmMain : public QWidget {
   void CentreOnPrimaryScreen(const QMargins& frame);
   void CentreOnceFramed();
 
-  Ui::TfrmMain ui;
+  // The form, made by uic from Main.ui.
+  const std::unique_ptr<Ui::TfrmMain> ui;
   // Centred when first shown, and once more when the window manager's frame is known.
   bool FShown = false;
   QTimer FFramePoll;

@@ -28,7 +28,6 @@ class Application : public QApplication {
 
   // Closing this form ends the run, whatever other windows are still visible.
   void SetMainForm(QWidget* form) { main_form_ = form; }
-  QWidget* MainForm() const { return main_form_; }
 
   // Dispatches one event; an exception out of its handler is shown and the run goes on.
   bool notify(QObject* receiver, QEvent* event) override;

@@ -23,7 +23,6 @@ class PictureButton : public QPushButton {
   // becomes transparent.
   QPixmap glyph() const { return glyph_; }
   void setGlyph(const QPixmap& picture);
-  QPixmap maskedGlyph() const { return masked_; }
 
   QSize sizeHint() const override { return {65, 65}; }
 
