@@ -1,5 +1,9 @@
 #include "harness.h"
 
+// Qt before Xlib, whose macros (Bool, Status, None) clash with its names.
+#include <QImage>
+#include <QString>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -58,7 +63,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overri
   return env;
 }
 
-// Starts argv with env, standard output and error to log_path; keep_fd stays open in the child.
+// Starts argv with env, standard input from /dev/null, standard output and error to log_path.
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
           const std::string& log_path) {
   posix_spawn_file_actions_t actions;
@@ -233,6 +238,15 @@ Image Rendered(pattern::TPatternType v, int width, int height) {
   return out;
 }
 
+std::string SavePng(const Image& image, const std::string& dir, const std::string& name) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  const std::string path = dir + "/" + name + ".png";
+  const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                    image.width * 4, QImage::Format_RGB32);
+  return view.save(QString::fromStdString(path), "PNG") ? path : std::string();
+}
+
 Image Filled(pattern::Color c, int width, int height) {
   return Image{
       width, height,
@@ -390,8 +404,8 @@ XServer::~XServer() {
   wm_.Stop();
   xvfb_.Stop();
   if (!dir_.empty()) {
-    const std::string cmd = "rm -rf '" + dir_ + "'";
-    [[maybe_unused]] const int rc = std::system(cmd.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 }
 
@@ -436,19 +450,20 @@ std::optional<Window> XServer::FindWindowByName(const std::string& name) {
 
 Window XServer::WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
   Window found = 0;
-  WaitFor(
-      [&] {
-        const auto w = FindWindowByName(name);
-        if (!w) return false;
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display_, &focus, &revert);
-        if (!IsAncestorOrSelf(display_, *w, focus)) return false;
-        found = *w;
-        return true;
-      },
-      timeout);
-  return found;
+  return WaitFor(
+             [&] {
+               const auto w = FindWindowByName(name);
+               if (!w) return false;
+               Window focus = 0;
+               int revert = 0;
+               XGetInputFocus(display_, &focus, &revert);
+               if (!IsAncestorOrSelf(display_, *w, focus)) return false;
+               found = *w;
+               return true;
+             },
+             timeout)
+             ? found
+             : 0;
 }
 
 bool XServer::HasWmState(Window w, const char* state) {

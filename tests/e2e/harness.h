@@ -52,6 +52,9 @@ Image Rendered(pattern::TPatternType v, int width, int height);
 Image Filled(pattern::Color c, int width, int height);
 // Pixels that differ, or -1 when the sizes differ.
 long long Mismatches(const Image& a, const Image& b);
+// Writes the picture to dir/name.png (making dir), for looking at after a failure; returns the
+// file's path, or an empty string when it could not be written.
+std::string SavePng(const Image& image, const std::string& dir, const std::string& name);
 
 struct Point {
   int x = 0;
@@ -62,8 +65,9 @@ struct Point {
 long long ProcStatusBytes(int pid, const std::string& field);
 
 // Polls pred every `poll` until it holds or timeout passes; true when it held.
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s,
-             std::chrono::microseconds poll = 5ms);
+[[nodiscard]] bool WaitFor(const std::function<bool()>& pred,
+                           std::chrono::milliseconds timeout = 5s,
+                           std::chrono::microseconds poll = 5ms);
 
 // A child process, killed (SIGTERM, then SIGKILL) and reaped on destruction.
 class Process {

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -26,6 +27,8 @@ namespace {
 const std::string kProgram = CHIRARIN_PROGRAM;
 const QString kRes = QStringLiteral(CHIRARIN_RES);
 constexpr int kWidth = 1024, kHeight = 768;
+// How long the program may take to come up and settle: a bound on failure, not a timing goal.
+constexpr auto kSettle = 30s;
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -122,17 +125,21 @@ class Launcher : public ::testing::Test {
     status_path_ = x_->temp_dir() + "/status";
     program_ = x_->Launch({"sh", "-c", "\"$0\"; echo $? > \"$1\"", kProgram, status_path_});
     // Found by its title; whether the window manager also gives it the focus is its own affair.
-    e2e::WaitFor(
+    ASSERT_TRUE(e2e::WaitFor(
         [&] {
           window_ = x_->FindWindowByName("ちらりん").value_or(0);
           return window_ != 0;
         },
-        15s);
-    ASSERT_NE(window_, 0u) << "no launcher window: " << program_.Output();
-    // The launcher is settled once it sits centred, frame included, and shows its pictures.
-    e2e::WaitFor([&] { return Centred(FrameRect(x_->display(), window_)); }, 5s);
-    std::vector<long long> ignored;
-    e2e::WaitFor([&] { return PicturesShown(&ignored); }, 5s);
+        kSettle))
+        << "no launcher window: " << program_.Output();
+    // The launcher is settled once it sits centred, frame included, and shows its pictures: it is
+    // painted whole at once. (Mapped, it shows what lies beneath until that first paint, which on
+    // a loaded machine under the sanitizers can take seconds.)
+    ASSERT_TRUE(e2e::WaitFor([&] { return Centred(FrameRect(x_->display(), window_)); }, kSettle))
+        << "the launcher is not centred: " << FrameRect(x_->display(), window_);
+    std::vector<long long> mismatches;
+    ASSERT_TRUE(e2e::WaitFor([&] { return PicturesShown(&mismatches); }, kSettle))
+        << "the launcher does not show its pictures";
   }
 
   // Whether every button shows its picture at (2, 2), its transparent colour showing the face
@@ -208,12 +215,25 @@ TEST_P(LauncherButton, ShowsItsPatternAndARightPressBringsTheLauncherBack) {
   const e2e::Image launcher = Crop(x_->GrabScreen(), Texts());
   PressButton(b);
   long long mismatches = 0;
-  EXPECT_TRUE(x_->WaitForScreen(Expected(b.number), 10s, &mismatches))
+  EXPECT_TRUE(x_->WaitForScreen(Expected(b.number), kSettle, &mismatches))
       << mismatches << " pixels differ from the pattern";
 
   x_->Press(e2e::kRight, kWidth / 2, kHeight / 2, 80ms);
-  const bool back = e2e::WaitFor([&] { return Crop(x_->GrabScreen(), Texts()) == launcher; }, 10s);
-  EXPECT_TRUE(back) << "the launcher is not in view again";
+  e2e::Image screen;
+  const bool back = e2e::WaitFor(
+      [&] {
+        screen = x_->GrabScreen();
+        return Crop(screen, Texts()) == launcher;
+      },
+      kSettle);
+  if (!back) {
+    const std::string dir = std::string("failures/") + b.name;
+    e2e::SavePng(screen, dir, "screen");
+    e2e::SavePng(launcher, dir, "launcher-before");
+    e2e::SavePng(Crop(screen, Texts()), dir, "launcher-after");
+    ADD_FAILURE() << "the launcher is not in view again; the screen and both crops are in "
+                  << std::filesystem::absolute(dir);
+  }
   EXPECT_TRUE(program_.Running());
 }
 
@@ -225,10 +245,10 @@ class LauncherClose : public Launcher, public ::testing::WithParamInterface<bool
 TEST_P(LauncherClose, EndsTheProcessWithZero) {
   if (GetParam()) {
     PressButton(kButtons[1]);
-    ASSERT_TRUE(x_->WaitForScreen(Expected(pattern::ptColorFill), 10s));
+    ASSERT_TRUE(x_->WaitForScreen(Expected(pattern::ptColorFill), kSettle));
   }
   CloseThroughWindowManager(x_->display(), window_);
-  const std::optional<int> status = ExitStatus(10s);
+  const std::optional<int> status = ExitStatus(kSettle);
   ASSERT_TRUE(status) << "still running after the launcher was closed";
   EXPECT_EQ(*status, 0);
 }

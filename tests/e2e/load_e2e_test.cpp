@@ -158,7 +158,8 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
       middles += middle;
     }
     if (!shown) {
-      e2e::WaitFor([&] { return onScreen(variant); }, 5s);
+      ASSERT_TRUE(e2e::WaitFor([&] { return onScreen(variant); }, 5s))
+          << "accepted press " << accepted << " never showed gradation " << variant;
       seen = Clock::now();
     }
     ASSERT_TRUE(x->WaitForScreen(pictures[variant], 5s, &bad))
