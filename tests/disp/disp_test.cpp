@@ -8,6 +8,7 @@
 
 #include "Disp.h"
 #include "fakes.h"
+#include "images.h"
 #include "toolkit/color.h"
 
 using namespace pattern;

@@ -9,11 +9,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 #include "Disp.h"
 #include "fakes.h"
+#include "images.h"
+#include "modalbox.h"
 #include "toolkit/application.h"
 #include "toolkit/color.h"
 
@@ -73,11 +74,6 @@ class PluggedScreen {
  private:
   TestScreen* platform_ = nullptr;
 };
-
-// The display area's whole client area as the window shows it, in device pixels.
-QImage Grabbed(TfrmDispArea& area, QSize device) {
-  return area.grab().toImage().copy(QRect(QPoint(0, 0), device));
-}
 
 // Lets queued work run (a screen change is handled from the event loop).
 void Settle() {
@@ -299,22 +295,16 @@ void ScreenChangeTest::surfaceTooLargeHidesAndReports() {
   const PressState before = StateOf(f);
   const QImage drawn = SurfaceImage(*a.Image().Picture());
 
-  QString reported;
   bool areaHiddenMeanwhile = false;
-  QTimer dismiss;
-  connect(&dismiss, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      reported = box->text();
-      areaHiddenMeanwhile = !a.isVisible();
-      box->accept();
-    }
-  });
-  dismiss.start(10);
-  monitor.Change(QRect(2000, 0, 1'000'000'000, 1'000'000'000), 96);
-  QTRY_VERIFY(!reported.isEmpty());
-  QVERIFY2(reported.contains(QStringLiteral("1000000000")), qPrintable(reported));
+  const std::optional<BoxSeen> box = ModalBoxOf(
+      [&] {
+        monitor.Change(QRect(2000, 0, 1'000'000'000, 1'000'000'000), 96);
+        Settle();
+      },
+      [&](QMessageBox&) { areaHiddenMeanwhile = !a.isVisible(); });
+  QVERIFY(box);
+  QVERIFY2(box->text.contains(QStringLiteral("1000000000")), qPrintable(box->text));
   QVERIFY(areaHiddenMeanwhile);
-  Settle();
   QVERIFY(!a.isVisible());
   QCOMPARE(StateOf(f), before);
   QCOMPARE(SurfaceImage(*a.Image().Picture()), drawn);

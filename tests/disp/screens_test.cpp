@@ -6,7 +6,6 @@
 #include <QCursor>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +13,14 @@
 
 #include "Disp.h"
 #include "fakes.h"
+#include "images.h"
 #include "toolkit/exception.h"
 
 using namespace pattern;
 
 namespace {
 
-// The two screens, in device pixels: the first is primary. 1365 × 767 rounds at every scale.
+// The two screens, in device pixels, as the test is configured: the first is primary.
 const QRect kScreens[] = {QRect(0, 0, 1024, 768), QRect(1024, 0, 1365, 767)};
 
 QScreen* ScreenNo(int i) {
@@ -29,13 +29,6 @@ QScreen* ScreenNo(int i) {
 
 void PointAt(int i) {
   QCursor::setPos(ScreenNo(i)->geometry().center());
-}
-
-// The display area rendered into an image of its device pixels, cut to the screen's device size.
-// (The offscreen platform reads its screens back at the logical size only; the end-to-end tests
-// read the real screen of an X server.)
-QImage Grabbed(TfrmDispArea& area, QSize device) {
-  return area.grab().toImage().copy(QRect(QPoint(0, 0), device));
 }
 
 }  // namespace
@@ -187,37 +180,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s scale1|dpi144|scale2|huge [Qt Test options]\n", argv[0]);
     return 2;
   }
+  // The screens come with the test's environment (QT_QPA_PLATFORM, QT_SCALE_FACTOR).
   const QByteArray config = argv[1];
   const bool huge = config == "huge";
-  const int dpi = config == "dpi144" ? 144 : 96;
-
-  QTemporaryDir dir;
-  if (!dir.isValid()) return 2;
-  QByteArray json = "{ \"screens\": [";
-  if (huge) {
-    json += R"({"name": "huge", "x": 0, "y": 0, "width": 1000000000, "height": 1000000000})";
-  } else {
-    for (int i = 0; i < 2; ++i) {
-      const QRect& r = kScreens[i];
-      json += QStringLiteral(R"(%1{"name": "screen%2", "x": %3, "y": %4, "width": %5,
-                                 "height": %6, "logicalDpi": %7, "logicalBaseDpi": 96})")
-                  .arg(i ? "," : "")
-                  .arg(i)
-                  .arg(r.x())
-                  .arg(r.y())
-                  .arg(r.width())
-                  .arg(r.height())
-                  .arg(dpi)
-                  .toUtf8();
-    }
-  }
-  json += "] }";
-  const QString path = dir.filePath("screens.json");
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) return 2;
-  file.close();
-  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toUtf8());
-  if (config == "scale2") qputenv("QT_SCALE_FACTOR", "2");
 
   std::vector<char*> args{argv[0]};
   for (int i = 2; i < argc; ++i)

@@ -14,6 +14,7 @@
 
 #include "Disp.h"
 #include "Main.h"
+#include "modalbox.h"
 #include "pattern/types.h"
 #include "toolkit/application.h"
 #include "toolkit/exception.h"
@@ -59,27 +60,6 @@ QImage Expected(QRgb (*pixel)(int, int)) {
     for (int x = 0; x < 62; ++x)
       image.setPixel(x, y, pixel(x, y));
   return image;
-}
-
-// Runs `inspect` on the modal box that `trigger` opens, then dismisses it with its OK button.
-// Fails (instead of blocking) when no modal box comes up.
-void WithModalBox(const std::function<void()>& trigger,
-                  const std::function<void(QMessageBox&)>& inspect, bool* seen) {
-  *seen = false;
-  QTimer poll;
-  int tries = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      poll.stop();
-      *seen = true;
-      inspect(*box);
-      box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-    } else if (++tries > 500) {
-      poll.stop();
-    }
-  });
-  poll.start(10);
-  trigger();
 }
 
 }  // namespace
@@ -427,18 +407,14 @@ void LauncherTest::exceptionDisplay() {
   // Runs after the button's own handler, in the same click.
   const auto connection = connect(button, &QPushButton::clicked, this, [raise] { raise(); });
 
-  bool seen = false;
-  WithModalBox([&] { QTest::mouseClick(button, Qt::LeftButton); },
-               [&](QMessageBox& box) {
-                 QCOMPARE(box.text(), message);
-                 QCOMPARE(box.icon(), QMessageBox::Critical);
-                 QCOMPARE(box.standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-                 QCOMPARE(box.buttons().size(), 1);
-                 QCOMPARE(box.windowTitle(), toolkit::App()->Title());
-                 QVERIFY(box.isModal());
-               },
-               &seen);
-  QVERIFY(seen);
+  const std::optional<BoxSeen> box = ModalBoxOf([&] { QTest::mouseClick(button, Qt::LeftButton); });
+  QVERIFY(box);
+  QCOMPARE(box->text, message);
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QCOMPARE(box->standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(box->buttons, 1);
+  QCOMPARE(box->title, toolkit::App()->Title());
+  QVERIFY(box->modal);
   QCOMPARE(shown.count(), 1);
   disconnect(connection);
 

@@ -15,7 +15,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +22,8 @@
 #include "Disp.h"
 #include "Main.h"
 #include "fakes.h"
+#include "images.h"
+#include "modalbox.h"
 #include "toolkit/application.h"
 
 using namespace pattern;
@@ -31,44 +32,6 @@ namespace {
 
 QScreen* ScreenNo(int i) {
   return QGuiApplication::screens().at(i);
-}
-
-// The message box that `trigger` opens, looked at and dismissed with its OK button while it runs;
-// nullopt when none came up.
-struct BoxSeen {
-  QString text;
-  QString title;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  int buttons = 0;
-  bool modal = false;
-};
-std::optional<BoxSeen> ModalBoxOf(const std::function<void()>& trigger) {
-  std::optional<BoxSeen> seen;
-  QTimer poll;
-  int tries = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) {
-      if (++tries > 500) poll.stop();
-      return;
-    }
-    poll.stop();
-    seen = BoxSeen{box->text(), box->windowTitle(), box->icon(),
-                   static_cast<int>(box->buttons().size()), box->isModal()};
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-      ok->click();
-    } else {
-      box->reject();
-    }
-  });
-  poll.start(10);
-  trigger();
-  return seen;
-}
-
-// What the display area shows, as an image of its size.
-QImage Shown(TfrmDispArea& a) {
-  return a.grab().toImage();
 }
 
 }  // namespace
@@ -154,7 +117,7 @@ void HostileTest::surfaceCannotBeAllocated() {
   QVERIFY(QTest::qWaitForWindowExposed(&a));
   QCOMPARE(a.geometry(), small->geometry());
   const QImage nearWhite = EngineRendering(ptApproximationWhite, device.width(), device.height());
-  QCOMPARE(Mismatches(Shown(a), nearWhite), 0);
+  QCOMPARE(Mismatches(Grabbed(a), nearWhite), 0);
 
   QVERIFY(PlaceLauncher(launcher, huge));
   QVERIFY(clickFails("bbtnClossHatch"));
@@ -163,7 +126,7 @@ void HostileTest::surfaceCannotBeAllocated() {
   QCOMPARE(a.PatternType(), ptApproximation);
   QCOMPARE(a.Pattern(), ptApproximationWhite);
   QCOMPARE(SurfaceImage(*a.Image().Picture()), nearWhite);
-  QCOMPARE(Mismatches(Shown(a), nearWhite), 0);
+  QCOMPARE(Mismatches(Grabbed(a), nearWhite), 0);
   // Its presses still work: the next near colour, then closing.
   f.clock->now = 10'000;
   QTest::mouseClick(a.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -193,12 +156,12 @@ void HostileTest::surfaceCannotBeAllocated() {
   QVERIFY(QTest::qWaitForWindowExposed(&a));
   QVERIFY(a.isVisible());
   QCOMPARE(a.geometry(), small->geometry());
-  QCOMPARE(Mismatches(Shown(a),
+  QCOMPARE(Mismatches(Grabbed(a),
                       EngineRendering(ptGraduationHorzWhiteFirst, device.width(), device.height())),
            0);
   f.clock->now = 20'000;
   QTest::mouseClick(a.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-  QCOMPARE(Mismatches(Shown(a),
+  QCOMPARE(Mismatches(Grabbed(a),
                       EngineRendering(ptGraduationHorzBlackFirst, device.width(), device.height())),
            0);
   QCOMPARE(f.sound->alerts, 0);
@@ -237,7 +200,7 @@ void HostileTest::tinyScreen() {
                               ? Solid(Qt::red, device.width(), device.height())
                               : EngineRendering(variant, device.width(), device.height());
   if (variant != ptNone) QCOMPARE(SurfaceImage(*a.Image().Picture()), expected);
-  const QImage shown = Shown(a);
+  const QImage shown = Grabbed(a);
   QCOMPARE(shown.size(), device);
   QCOMPARE(Mismatches(shown, expected), 0);
 }

@@ -25,6 +25,7 @@
 
 #include "Disp.h"
 #include "fakes.h"
+#include "images.h"
 #include "toolkit/color.h"
 
 using namespace pattern;
@@ -300,7 +301,7 @@ std::optional<std::string> Difference(TfrmDispArea& a, int alerts, const Model& 
     const QImage expected = m.imageVisible && m.drawn != 0
                                 ? pictures.Of(m.drawn)
                                 : Solid(Background(m.color), size.width(), size.height());
-    const long long bad = Mismatches(a.grab().toImage(), expected);
+    const long long bad = Mismatches(Grabbed(a), expected);
     if (bad != 0) return "the window shows " + std::to_string(bad) + " wrong pixels";
   }
   return std::nullopt;
