@@ -1,4 +1,5 @@
-// The canvas operations' pixel contracts, including arguments anywhere in the 32-bit range.
+// The canvas operations' pixel contracts, including arguments anywhere in the 32-bit range: the
+// engine against the canvas model, and against what makes a sound line or ellipse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "pattern/pattern.h"
@@ -24,15 +26,44 @@ constexpr pattern::Color kBrush = pattern::RGB(30, 40, 250);
 constexpr ref::Pixel kPenPixel = 0xFFC80A14;
 constexpr ref::Pixel kBrushPixel = 0xFF1E28FA;
 
+// Runs `draw` on the engine's canvas and on the model, each over a w × h surface of kUnpainted:
+// both must give the same pixels and leave the same current point.
+template <typename Draw>
+::testing::AssertionResult LikeTheModel(std::int32_t w, std::int32_t h, Draw draw) {
+  Surface actual = ref::Blank(w, h);
+  Surface expected = ref::Blank(w, h);
+  Canvas canvas(actual);
+  ref::ModelCanvas model(expected);
+  draw(canvas);
+  draw(model);
+  if (!(canvas.PenPos() == model.PenPos())) {
+    return ::testing::AssertionFailure()
+           << "current point (" << canvas.PenPos().x << ", " << canvas.PenPos().y << "), expected ("
+           << model.PenPos().x << ", " << model.PenPos().y << ")";
+  }
+  return ref::SameSurface(actual, expected);
+}
+
+// The w × h part of s whose top-left pixel is (ox, oy).
+Surface Window(const Surface& s, std::int32_t ox, std::int32_t oy, std::int32_t w, std::int32_t h) {
+  return ref::Picture(w, h, [&](std::int32_t x, std::int32_t y) { return s.At(x + ox, y + oy); });
+}
+
 // --- Colours -----------------------------------------------------------------------------------
 
 TEST(Colour, PackedValueMapsToSurfacePixel) {
-  // The packed value keeps red in the low byte; the surface keeps it in the third.
-  EXPECT_EQ(pattern::ToPixel(0x0000FF), ref::kRed);
-  EXPECT_EQ(pattern::ToPixel(0xFF0000), 0xFF0000FFu);
-  EXPECT_EQ(pattern::ToPixel(kPen), kPenPixel);
+  // The packed value keeps red in the low byte; the surface keeps it in the third. The model's
+  // conversion, which the fuzzer relies on, is held to the same values.
+  for (const auto& [colour, pixel] : {std::pair<pattern::Color, ref::Pixel>{0x0000FF, ref::kRed},
+                                      {0x00FF00, 0xFF00FF00},
+                                      {0xFF0000, 0xFF0000FF},
+                                      {kPen, kPenPixel},
+                                      {kBrush, kBrushPixel},
+                                      {0xAB010203, 0xFF030201}}) {  // bits above the colour ignored
+    EXPECT_EQ(pattern::ToPixel(colour), pixel) << std::hex << colour;
+    EXPECT_EQ(ref::PixelOf(colour), pixel) << std::hex << colour;
+  }
   EXPECT_EQ(pattern::ToColor(kBrushPixel), kBrush);
-  EXPECT_EQ(pattern::ToPixel(0xAB010203), 0xFF030201u);  // bits above the colour are ignored
 }
 
 TEST(SurfaceSize, NegativeCountsAsZeroAndNewPixelsAreBlack) {
@@ -48,15 +79,10 @@ class FillRectCase : public ::testing::TestWithParam<Box> {};
 
 TEST_P(FillRectCase, PaintsExactlyTheHalfOpenRectangle) {
   const Box r = GetParam();
-  Surface s = ref::Blank(9, 7);
-  Canvas c(s);
-  c.SetBrushColor(kBrush);
-  c.FillRect(r.x1, r.y1, r.x2, r.y2);
-  EXPECT_TRUE(ref::SameSurface(s, ref::Picture(9, 7, [&](std::int64_t x, std::int64_t y) {
-                                 return x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2
-                                            ? kBrushPixel
-                                            : ref::kUnpainted;
-                               })));
+  EXPECT_TRUE(LikeTheModel(9, 7, [&](auto& c) {
+    c.SetBrushColor(kBrush);
+    c.FillRect(r.x1, r.y1, r.x2, r.y2);
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rectangles, FillRectCase,
@@ -81,29 +107,21 @@ std::ostream& operator<<(std::ostream& os, const Line& l) {
   return os << "(" << l.from.x << ", " << l.from.y << ") to (" << l.to.x << ", " << l.to.y << ")";
 }
 
+// Draws l in the pen colour, on either canvas.
+auto Stroke(const Line& l) {
+  return [l](auto& c) {
+    c.SetPenColor(kPen);
+    c.MoveTo(l.from.x, l.from.y);
+    c.LineTo(l.to.x, l.to.y);
+  };
+}
+
 class StraightLine : public ::testing::TestWithParam<Line> {};
 
+// Exact runs on the segment's row or column, the start included and the end not; the current
+// point moves to the end.
 TEST_P(StraightLine, FromIncludedToExcluded) {
-  const Line l = GetParam();
-  Surface s = ref::Blank(9, 7);
-  Canvas c(s);
-  c.SetPenColor(kPen);
-  c.MoveTo(l.from.x, l.from.y);
-  c.LineTo(l.to.x, l.to.y);
-  EXPECT_EQ(c.PenPos(), l.to);
-  // A pixel is on the line when it lies on the segment's row or column between the two ends,
-  // counting the start and not the end.
-  const auto between = [](std::int64_t p, std::int64_t from, std::int64_t to) {
-    return from <= to ? (p >= from && p < to) : (p <= from && p > to);
-  };
-  EXPECT_TRUE(ref::SameSurface(s, ref::Picture(9, 7, [&](std::int64_t x, std::int64_t y) {
-                                 bool on = false;
-                                 if (l.from.y == l.to.y)
-                                   on = y == l.from.y && between(x, l.from.x, l.to.x);
-                                 if (l.from.x == l.to.x)
-                                   on = x == l.from.x && between(y, l.from.y, l.to.y);
-                                 return on ? kPenPixel : ref::kUnpainted;
-                               })));
+  EXPECT_TRUE(LikeTheModel(9, 7, Stroke(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,30 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Slanted lines -----------------------------------------------------------------------------
 
-// The contract's Bresenham rule, pixel by pixel: along the major axis step i = |m − m0| must lie
-// in 0 … n − 1 and the minor coordinate must be k0 ± round(i · |minor| / n), halves away from the
-// start.
-bool OnSlantedLine(const Line& l, std::int64_t x, std::int64_t y) {
-  __extension__ typedef __int128 i128;
-  const std::int64_t dx = std::int64_t{l.to.x} - l.from.x, dy = std::int64_t{l.to.y} - l.from.y;
-  const bool x_major = std::abs(dx) >= std::abs(dy);
-  const std::int64_t n = x_major ? std::abs(dx) : std::abs(dy);
-  const std::int64_t a = x_major ? std::abs(dy) : std::abs(dx);
-  const std::int64_t major = x_major ? x - l.from.x : y - l.from.y;
-  const std::int64_t minor = x_major ? y - l.from.y : x - l.from.x;
-  const std::int64_t dmaj = x_major ? dx : dy, dmin = x_major ? dy : dx;
-  const std::int64_t i = dmaj < 0 ? -major : major;
-  if (i < 0 || i >= n) return false;
-  const auto off = static_cast<std::int64_t>((2 * static_cast<i128>(i) * a + n) / (2 * i128{n}));
-  return minor == (dmin < 0 ? -off : off);
-}
-
 Surface DrawLine(std::int32_t w, std::int32_t h, const Line& l) {
   Surface s = ref::Blank(w, h);
   Canvas c(s);
-  c.SetPenColor(kPen);
-  c.MoveTo(l.from.x, l.from.y);
-  c.LineTo(l.to.x, l.to.y);
+  Stroke(l)(c);
   return s;
 }
 
@@ -193,10 +191,7 @@ TEST_P(SlantedLine, ClippedLineIsTheWindowOfTheWholeLine) {
   for (const auto [ox, oy, w, h] : {std::array{10, 10, 12, 9}, std::array{0, 0, 5, 40},
                                     std::array{25, 2, 15, 30}, std::array{3, 30, 30, 3}}) {
     const Line shifted{{l.from.x - ox, l.from.y - oy}, {l.to.x - ox, l.to.y - oy}};
-    EXPECT_TRUE(ref::SameSurface(
-        DrawLine(w, h, shifted),
-        ref::Picture(w, h,
-                     [&](std::int32_t x, std::int32_t y) { return whole.At(x + ox, y + oy); })))
+    EXPECT_TRUE(ref::SameSurface(DrawLine(w, h, shifted), Window(whole, ox, oy, w, h)))
         << "window at " << ox << "," << oy;
   }
 }
@@ -205,10 +200,7 @@ TEST_P(SlantedLine, ClippedLineIsTheWindowOfTheWholeLine) {
 class FarSlantedLine : public ::testing::TestWithParam<Line> {};
 
 TEST_P(FarSlantedLine, DrawsExactlyTheClippedPart) {
-  const Line l = GetParam();
-  EXPECT_TRUE(ref::SameSurface(DrawLine(31, 17, l), ref::Picture(31, 17, [&](auto x, auto y) {
-                                 return OnSlantedLine(l, x, y) ? kPenPixel : ref::kUnpainted;
-                               })));
+  EXPECT_TRUE(LikeTheModel(31, 17, Stroke(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Extremes, FarSlantedLine,
@@ -226,13 +218,20 @@ INSTANTIATE_TEST_SUITE_P(Extremes, FarSlantedLine,
 
 // --- Ellipse -----------------------------------------------------------------------------------
 
+// Draws the ellipse in box b, on either canvas, with a current point that it must leave alone.
+auto EllipseIn(const Box& b) {
+  return [b](auto& c) {
+    c.SetPenColor(kPen);
+    c.SetBrushColor(kBrush);
+    c.MoveTo(-7, 9);
+    c.Ellipse(b.x1, b.y1, b.x2, b.y2);
+  };
+}
+
 Surface DrawEllipse(std::int32_t w, std::int32_t h, const Box& b) {
   Surface s = ref::Blank(w, h);
   Canvas c(s);
-  c.SetPenColor(kPen);
-  c.SetBrushColor(kBrush);
-  c.MoveTo(-7, 9);
-  c.Ellipse(b.x1, b.y1, b.x2, b.y2);
+  EllipseIn(b)(c);
   EXPECT_EQ(c.PenPos(), (Point{-7, 9}));
   return s;
 }
@@ -286,9 +285,7 @@ TEST_P(EllipseShape, InscribedSymmetricWithOnePixelOutline) {
 // Also the exact shape of the rule, pixel by pixel.
 TEST_P(EllipseShape, MatchesTheRasterRule) {
   const Box b = GetParam();
-  const std::int32_t w = b.x2 + 3, h = b.y2 + 3;
-  EXPECT_TRUE(
-      ref::SameSurface(DrawEllipse(w, h, b), ref::EllipseOn(w, h, b, kPenPixel, kBrushPixel)));
+  EXPECT_TRUE(LikeTheModel(b.x2 + 3, b.y2 + 3, EllipseIn(b)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, EllipseShape,
@@ -304,9 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, EllipseShape,
 class FarEllipse : public ::testing::TestWithParam<Box> {};
 
 TEST_P(FarEllipse, DrawsExactlyTheClippedPart) {
-  const Box b = GetParam();
-  EXPECT_TRUE(
-      ref::SameSurface(DrawEllipse(23, 19, b), ref::EllipseOn(23, 19, b, kPenPixel, kBrushPixel)));
+  EXPECT_TRUE(LikeTheModel(23, 19, EllipseIn(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Extremes, FarEllipse,
@@ -327,10 +322,8 @@ TEST(EllipseClipping, ClippedEllipseIsTheWindowOfTheWholeOne) {
   const Surface whole = DrawEllipse(90, 61, b);
   for (const auto [ox, oy, w, h] : {std::array{30, 20, 20, 15}, std::array{0, 0, 10, 61},
                                     std::array{80, 50, 10, 11}, std::array{40, 0, 9, 3}}) {
-    EXPECT_TRUE(ref::SameSurface(
-        DrawEllipse(w, h, {b.x1 - ox, b.y1 - oy, b.x2 - ox, b.y2 - oy}),
-        ref::Picture(w, h,
-                     [&](std::int32_t x, std::int32_t y) { return whole.At(x + ox, y + oy); })))
+    EXPECT_TRUE(ref::SameSurface(DrawEllipse(w, h, {b.x1 - ox, b.y1 - oy, b.x2 - ox, b.y2 - oy}),
+                                 Window(whole, ox, oy, w, h)))
         << "window at " << ox << "," << oy;
   }
 }

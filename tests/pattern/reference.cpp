@@ -1,19 +1,10 @@
 #include "reference.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace ref {
 namespace {
-
-__extension__ typedef unsigned __int128 u128;
-
-std::string Hex(Pixel p) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08X", p);
-  return buf;
-}
 
 // Gradation helpers in terms of the position along the bands and the position across them.
 Pixel WhiteFirstAt(std::int32_t pos, std::int32_t across, std::int32_t across_len, const Bands& b) {
@@ -51,26 +42,9 @@ pattern::Surface Picture(std::int32_t w, std::int32_t h,
 
 ::testing::AssertionResult SameSurface(const pattern::Surface& actual,
                                        const pattern::Surface& expected) {
-  if (actual.Width() != expected.Width() || actual.Height() != expected.Height()) {
-    return ::testing::AssertionFailure()
-           << "size " << actual.Width() << "x" << actual.Height() << ", expected "
-           << expected.Width() << "x" << expected.Height();
-  }
-  std::size_t wrong = 0;
-  std::string first;
-  for (std::int32_t y = 0; y < actual.Height(); ++y) {
-    for (std::int32_t x = 0; x < actual.Width(); ++x) {
-      if (actual.At(x, y) == expected.At(x, y)) continue;
-      if (++wrong <= 5) {
-        first += " (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-                 Hex(actual.At(x, y)) + " not " + Hex(expected.At(x, y)) + ";";
-      }
-    }
-  }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << wrong << " wrong pixels of " << actual.PixelCount() << " on " << actual.Width() << "x"
-         << actual.Height() << ":" << first;
+  const std::string differences = Differences(actual, expected);
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differences;
 }
 
 Hatch HatchFor(std::int32_t w, std::int32_t h) {
@@ -125,43 +99,12 @@ std::int32_t NearInsetFor(std::int32_t w, std::int32_t h) {
   return std::min(w, h) / 8;
 }
 
-bool InEllipse(const Box& box, std::int64_t x, std::int64_t y) {
-  if (x < box.x1 || x >= box.x2 || y < box.y1 || y >= box.y2) return false;
-  const std::int64_t u = 2 * x + 1 - (std::int64_t{box.x1} + box.x2);
-  const std::int64_t v = 2 * y + 1 - (std::int64_t{box.y1} + box.y2);
-  if (u >= -1 && u <= 1) return true;
-  if (v >= -1 && v <= 1) return true;
-  const u128 w = static_cast<u128>(std::int64_t{box.x2} - box.x1);
-  const u128 h = static_cast<u128>(std::int64_t{box.y2} - box.y1);
-  const u128 uu = static_cast<u128>(u < 0 ? -u : u);
-  const u128 vv = static_cast<u128>(v < 0 ? -v : v);
-  // (u / w)² + (v / h)² <= 1, rearranged so that no term passes 2^128.
-  return uu * uu * h * h <= w * w * (h * h - vv * vv);
-}
-
-namespace {
-
-Pixel EllipsePixel(const Box& box, std::int64_t x, std::int64_t y, Pixel pen, Pixel brush,
-                   Pixel outside) {
-  if (!InEllipse(box, x, y)) return outside;
-  const bool edge = !InEllipse(box, x - 1, y) || !InEllipse(box, x + 1, y) ||
-                    !InEllipse(box, x, y - 1) || !InEllipse(box, x, y + 1);
-  return edge ? pen : brush;
-}
-
-}  // namespace
-
 pattern::Surface Near(std::int32_t w, std::int32_t h, const Box& box, const Box& square,
                       const NearColours& c) {
   return Picture(w, h, [&](std::int32_t x, std::int32_t y) {
-    if (x >= square.x1 && x < square.x2 && y >= square.y1 && y < square.y2) return c.square;
-    return EllipsePixel(box, x, y, c.outline, c.inside, c.background);
-  });
-}
-
-pattern::Surface EllipseOn(std::int32_t w, std::int32_t h, const Box& box, Pixel pen, Pixel brush) {
-  return Picture(w, h, [&](std::int32_t x, std::int32_t y) {
-    return EllipsePixel(box, x, y, pen, brush, kUnpainted);
+    if (InRect(square, x, y)) return c.square;
+    if (!InEllipse(box, x, y)) return c.background;
+    return OnEllipseOutline(box, x, y) ? c.outline : c.inside;
   });
 }
 

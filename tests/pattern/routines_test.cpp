@@ -83,10 +83,10 @@ TEST_P(CrossHatchFrame, OutermostRowsAndColumnsAreRed) {
   const Surface s = Draw(pattern::DrawClossHatch, w, h);
   const Surface red = ref::Picture(w, 1, [](auto, auto) { return ref::kRed; });
   const Surface red_column = ref::Picture(1, h, [](auto, auto) { return ref::kRed; });
-  const auto row = [&](std::int32_t y) {
+  const auto row = [&, w = w](std::int32_t y) {
     return ref::Picture(w, 1, [&](std::int32_t x, auto) { return s.At(x, y); });
   };
-  const auto column = [&](std::int32_t x) {
+  const auto column = [&, h = h](std::int32_t x) {
     return ref::Picture(1, h, [&](auto, std::int32_t y) { return s.At(x, y); });
   };
   EXPECT_TRUE(ref::SameSurface(row(0), red));
@@ -214,7 +214,7 @@ TEST(NearSquareCorners, ReachPastTheCircle) {
                                    std::pair{&pattern::DrawApproximationBlack, ref::kNearBlack}}) {
     const Surface s = Draw(routine, 1024, 768);
     const Surface row96 = ref::Picture(1024, 1, [&](std::int32_t x, auto) { return s.At(x, 96); });
-    const Surface expected = ref::Picture(1024, 1, [&](std::int32_t x, auto) {
+    const Surface expected = ref::Picture(1024, 1, [&, c = c](std::int32_t x, auto) {
       return x >= 224 && x < 800 ? c.square : c.background;
     });
     EXPECT_TRUE(ref::SameSurface(row96, expected));
