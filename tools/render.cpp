@@ -1,16 +1,12 @@
 // chirarin-render: one pattern at a given size as a 24-bit PNG, drawn by the same engine as the
 // display area and written without a window.
 //
-//   chirarin-render PATTERN WIDTHxHEIGHT OUT.png
+//   chirarin-render PATTERN WIDTHxHEIGHT OUT.png      (OUT.png "-": standard output)
 //   chirarin-render --list | --help
 //
-// Bad input exits with status 2 after one line on stderr; the target is written through a
-// temporary beside it, so a failure leaves no partial file and an older file as it was.
-#include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
-#include <QString>
-
+// Bad input exits with status 2 and a failed write with status 1, each after one line on stderr;
+// output.h says how the target is written, so that a failure leaves it as it was.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +14,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "output.h"
 #include "pattern/pattern.h"
+#include "png_writer.h"
 
 namespace {
 
@@ -57,21 +56,30 @@ constexpr Entry kPatterns[] = {
      pattern::DrawApproximationBlack, 0},
 };
 
-constexpr char kUsage[] =
-    "usage: chirarin-render PATTERN WIDTHxHEIGHT OUT.png\n"
+constexpr char kUsageLine[] = "usage: chirarin-render PATTERN WIDTHxHEIGHT OUT.png\n";
+constexpr char kUsageRest[] =
     "       chirarin-render --list | --help\n"
     "Draws PATTERN at WIDTH x HEIGHT pixels (each 1 to 16384) and writes it to OUT.png as a\n"
-    "24-bit PNG. PATTERN is a name or alias from --list. Exit status: 0 written, 2 bad input,\n"
-    "1 other failure.\n";
+    "24-bit PNG; OUT.png - is standard output. PATTERN is a name or alias from --list, in any\n"
+    "case. An existing file is replaced only once the whole picture is written, and keeps its\n"
+    "permissions; a device or a FIFO is written into. Exit status: 0 written, 2 bad input,\n"
+    "1 the picture could not be made or written.\n";
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "chirarin-render: %s\n", message.c_str());
   return status;
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, {}, lower, lower);
+}
+
 const Entry* Find(std::string_view name) {
   for (const Entry& e : kPatterns) {
-    if (name == e.name || name == e.alias) return &e;
+    if ((!e.name.empty() && SameIgnoringCase(name, e.name)) || SameIgnoringCase(name, e.alias)) {
+      return &e;
+    }
   }
   return nullptr;
 }
@@ -85,10 +93,6 @@ void List() {
   }
 }
 
-struct Size {
-  std::int32_t width, height;
-};
-
 // "WIDTHxHEIGHT" in plain decimal digits, an optional minus sign only so that negative sides are
 // reported as out of range rather than as malformed.
 std::optional<std::int64_t> Number(std::string_view s) {
@@ -100,21 +104,46 @@ std::optional<std::int64_t> Number(std::string_view s) {
   return v;
 }
 
+std::string Named(const std::string& target) {
+  return target == "-" ? "standard output" : "'" + target + "'";
+}
+
 int Run(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::fputs(kUsage, stdout);
+  std::vector<std::string_view> operands;
+  bool help = false, list = false, options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg.front() == '-') {
+      if (arg == "--help" || arg == "-h") {
+        help = true;
+      } else if (arg == "--list") {
+        list = true;
+      } else {
+        std::fprintf(stderr, "chirarin-render: unknown option %s\n%s", argv[i], kUsageLine);
+        return kBadInput;
+      }
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (help) {
+    std::fputs(kUsageLine, stdout);
+    std::fputs(kUsageRest, stdout);
     return 0;
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+  if (list) {
     List();
     return 0;
   }
-  if (argc != 4) {
-    return Fail(kBadInput, "expected PATTERN WIDTHxHEIGHT OUT.png, got " +
-                               std::to_string(argc - 1) + " arguments (see --help)");
+  if (operands.size() != 3) {
+    return Fail(kBadInput,
+                "expected PATTERN WIDTHxHEIGHT OUT.png, got " + std::to_string(operands.size()) +
+                    (operands.size() == 1 ? " argument" : " arguments") + " (see --help)");
   }
-  const std::string_view name = argv[1], size_arg = argv[2];
-  const std::string out = argv[3];
+  const std::string_view name = operands[0], size_arg = operands[1];
+  const std::string target(operands[2]);
 
   const Entry* entry = Find(name);
   if (!entry) return Fail(kBadInput, "unknown pattern '" + std::string(name) + "' (see --list)");
@@ -129,34 +158,33 @@ int Run(int argc, char** argv) {
     return Fail(kBadInput,
                 "size '" + std::string(size_arg) + "' out of range: each side must be 1 to 16384");
   }
-  if (out.empty()) return Fail(kBadInput, "empty output path");
-  const Size size{static_cast<std::int32_t>(*w), static_cast<std::int32_t>(*h)};
+  if (target.empty()) return Fail(kBadInput, "empty output path");
 
-  pattern::Surface surface(size.width, size.height);
-  pattern::Canvas canvas(surface);
+  // The target first: a name that cannot be written fails before any drawing.
+  std::string reason;
+  const std::unique_ptr<Output> out = Output::Open(target, &reason);
+  if (!out) return Fail(kFailed, "cannot write " + Named(target) + ": " + reason);
+
+  std::optional<pattern::Surface> surface;
+  try {
+    surface.emplace(static_cast<std::int32_t>(*w), static_cast<std::int32_t>(*h));
+  } catch (const std::bad_alloc&) {
+    return Fail(kFailed, "not enough memory for " + std::string(size_arg));
+  }
+  pattern::Canvas canvas(*surface);
   if (entry->routine) {
-    entry->routine(canvas, size.width, size.height);
+    entry->routine(canvas, surface->Width(), surface->Height());
   } else {
     canvas.SetBrushColor(entry->solid);
-    canvas.FillRect(0, 0, size.width, size.height);
+    canvas.FillRect(0, 0, surface->Width(), surface->Height());
   }
-  // The surface rows are RGB32 as they stand: wrap them, and convert once to 24 bits for writing.
-  const QImage view(reinterpret_cast<const uchar*>(surface.Pixels().data()), size.width,
-                    size.height, static_cast<qsizetype>(surface.Stride()), QImage::Format_RGB32);
-  const QImage rgb = view.convertToFormat(QImage::Format_RGB888);
-  if (rgb.isNull()) return Fail(kFailed, "not enough memory for " + std::string(size_arg));
 
-  QSaveFile file(QString::fromLocal8Bit(out));
-  if (!file.open(QIODevice::WriteOnly)) {
-    return Fail(kBadInput, "cannot write '" + out + "': " + file.errorString().toStdString());
-  }
-  QImageWriter writer(&file, "png");
-  if (!writer.write(rgb)) {
-    file.cancelWriting();
-    return Fail(kFailed, "cannot write '" + out + "': " + writer.errorString().toStdString());
-  }
-  if (!file.commit()) {
-    return Fail(kFailed, "cannot write '" + out + "': " + file.errorString().toStdString());
+  const auto sink = [&out](const std::uint8_t* data, std::size_t size) {
+    return out->Write(data, size);
+  };
+  if (!png_writer::Write(*surface, sink, png_writer::kFlatImages, &reason) || !out->Commit()) {
+    return Fail(kFailed, "cannot write " + Named(target) + ": " +
+                             (out->Error().empty() ? reason : out->Error()));
   }
   return 0;
 }

@@ -1,15 +1,27 @@
-// chirarin-render run as a process: the PNG it writes decodes to the engine's surface, and bad
-// input fails with status 2, one line on stderr and no file.
+// chirarin-render run as a process: the PNG it writes decodes to the engine's surface; bad input
+// fails with status 2 and a failed write with status 1, each with one line on stderr, leaving the
+// target as it was; streams are written into and files replaced whole, keeping their mode.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdint>
+#include <functional>
+#include <future>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,22 +30,66 @@
 
 namespace {
 
-struct Result {
-  int status;
-  QString out, err;
+// How the renderer is started beyond its arguments.
+struct Options {
+  std::function<void()> in_child;  // runs in the child before the renderer starts
+  QString stdout_file;             // standard output appended to this file, not a pipe
+  QString working_directory;
 };
 
-Result Render(const QStringList& args) {
+struct Result {
+  int status;  // -1: did not exit normally; -2: could not be started
+  QByteArray out;
+  QString err;
+};
+
+Result Render(const QStringList& args, const Options& options = {}) {
   QProcess p;
+  if (options.in_child) p.setChildProcessModifier(options.in_child);
+  if (!options.stdout_file.isEmpty()) {
+    p.setStandardOutputFile(options.stdout_file, QIODevice::Append);
+  }
+  if (!options.working_directory.isEmpty()) p.setWorkingDirectory(options.working_directory);
   p.start(QStringLiteral(CHIRARIN_RENDER), args);
+  if (!p.waitForStarted(60000)) return {-2, {}, p.errorString()};
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {-1, {}, {}};
-  return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+  return {p.exitCode(), p.readAllStandardOutput(),
           QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes, mode_t mode) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+struct stat Status(const QString& path) {
+  struct stat st = {};
+  lstat(QFile::encodeName(path).constData(), &st);
+  return st;
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                                QDir::Hidden);
+}
+
+// The account a test run by root gives the renderer where root's powers would hide a refusal.
+struct Account {
+  uid_t uid;
+  gid_t gid;
+};
+std::optional<Account> Nobody() {
+  const passwd* pw = getpwnam("nobody");
+  if (!pw) return std::nullopt;
+  return Account{pw->pw_uid, pw->pw_gid};
 }
 
 // --- Good calls --------------------------------------------------------------------------------
@@ -56,6 +112,27 @@ std::vector<std::uint32_t> Expected(const GoodCase& c, int w, int h) {
   return {s.Pixels().begin(), s.Pixels().end()};
 }
 
+// Checks that `png` is a 24-bit PNG of exactly the pattern's surface at w × h.
+void ExpectPicture(const QByteArray& png, const GoodCase& c, int w, int h) {
+  // 24-bit: IHDR's bit depth 8 and colour type 2 (truecolour, no alpha).
+  ASSERT_GE(png.size(), 26);
+  EXPECT_EQ(png.mid(1, 3), QByteArray("PNG"));
+  EXPECT_EQ(png.at(24), 8);
+  EXPECT_EQ(png.at(25), 2);
+  QImage img;
+  ASSERT_TRUE(img.loadFromData(png, "PNG"));
+  ASSERT_EQ(img.size(), QSize(w, h));
+  img = img.convertToFormat(QImage::Format_RGB32);
+  const std::vector<std::uint32_t> expected = Expected(c, w, h);
+  std::size_t wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
+    for (int x = 0; x < w; ++x)
+      wrong += row[x] != expected[std::size_t(y) * w + x];
+  }
+  EXPECT_EQ(wrong, 0u) << "at " << w << "x" << h;
+}
+
 class RenderGood : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(RenderGood, PngHoldsExactlyTheSurface) {
@@ -68,41 +145,28 @@ TEST_P(RenderGood, PngHoldsExactlyTheSurface) {
     const Result r = Render({QString::fromLatin1(c.name), size, path});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    // 24-bit: IHDR's bit depth 8 and colour type 2 (truecolour, no alpha).
-    const QByteArray png = ReadAll(path);
-    ASSERT_GE(png.size(), 26);
-    EXPECT_EQ(png.mid(1, 3), QByteArray("PNG"));
-    EXPECT_EQ(png.at(24), 8);
-    EXPECT_EQ(png.at(25), 2);
-    QImage img;
-    ASSERT_TRUE(img.loadFromData(png, "PNG"));
-    ASSERT_EQ(img.size(), QSize(w, h));
-    img = img.convertToFormat(QImage::Format_RGB32);
-    const std::vector<std::uint32_t> expected = Expected(c, w, h);
-    std::size_t wrong = 0;
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
-      for (int x = 0; x < w; ++x)
-        wrong += row[x] != expected[std::size_t(y) * w + x];
-    }
-    EXPECT_EQ(wrong, 0u) << "at " << size.toStdString();
+    ExpectPicture(ReadAll(path), c, w, h);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, RenderGood,
-    ::testing::Values(GoodCase{"ptClossHatch", pattern::DrawClossHatch, 0},
-                      GoodCase{"crosshatch", pattern::DrawClossHatch, 0},
-                      GoodCase{"ptFillRed", nullptr, 0xFF0000},
-                      GoodCase{"green", nullptr, 0x008000}, GoodCase{"blue", nullptr, 0x0000FF},
-                      GoodCase{"white", nullptr, 0xFFFFFF}, GoodCase{"black", nullptr, 0x000000},
-                      GoodCase{"gradation-h-white", pattern::DrawGraduationHorzWhiteFirst, 0},
-                      GoodCase{"ptGraduationHorzBlackFirst", pattern::DrawGraduationHorzBlackFirst,
-                               0},
-                      GoodCase{"gradation-v-white", pattern::DrawGraduationVertWhiteFirst, 0},
-                      GoodCase{"gradation-v-black", pattern::DrawGraduationVertBlackFirst, 0},
-                      GoodCase{"near-white", pattern::DrawApproximationWhite, 0},
-                      GoodCase{"ptApproximationBlack", pattern::DrawApproximationBlack, 0}),
+    ::testing::Values(
+        GoodCase{"ptClossHatch", pattern::DrawClossHatch, 0},
+        GoodCase{"crosshatch", pattern::DrawClossHatch, 0},
+        GoodCase{"ptFillRed", nullptr, 0xFF0000}, GoodCase{"green", nullptr, 0x008000},
+        GoodCase{"blue", nullptr, 0x0000FF}, GoodCase{"white", nullptr, 0xFFFFFF},
+        GoodCase{"black", nullptr, 0x000000},
+        GoodCase{"gradation-h-white", pattern::DrawGraduationHorzWhiteFirst, 0},
+        GoodCase{"ptGraduationHorzBlackFirst", pattern::DrawGraduationHorzBlackFirst, 0},
+        GoodCase{"gradation-v-white", pattern::DrawGraduationVertWhiteFirst, 0},
+        GoodCase{"gradation-v-black", pattern::DrawGraduationVertBlackFirst, 0},
+        GoodCase{"near-white", pattern::DrawApproximationWhite, 0},
+        GoodCase{"ptApproximationBlack", pattern::DrawApproximationBlack, 0},
+        // Names and aliases in any case.
+        GoodCase{"RED", nullptr, 0xFF0000}, GoodCase{"ptfillgreen", nullptr, 0x008000},
+        GoodCase{"Near-Black", pattern::DrawApproximationBlack, 0},
+        GoodCase{"PTGRADUATIONVERTWHITEFIRST", pattern::DrawGraduationVertWhiteFirst, 0}),
     [](const auto& info) {
       std::string n = info.param.name;
       std::erase(n, '-');
@@ -149,7 +213,7 @@ TEST(RenderInfo, HelpAndListExitZero) {
                         "near-white",
                         "ptApproximationBlack",
                         "near-black"}) {
-    EXPECT_TRUE(list.out.contains(QString::fromLatin1(n))) << n;
+    EXPECT_TRUE(list.out.contains(n)) << n;
   }
   EXPECT_EQ(list.out.count('\n'), 12);
 }
@@ -216,10 +280,292 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TooWide", {"red", "16385x1", "@/out.png"}, "out of range"},
         BadCase{"Overflow", {"red", "1x99999999999999999999", "@/out.png"}, "out of range"},
         BadCase{"TooFew", {"red", "10x10"}, "got 2 arguments"},
+        BadCase{"One", {"red"}, "got 1 argument "},
         BadCase{"TooMany", {"red", "10x10", "@/out.png", "more"}, "got 4 arguments"},
         BadCase{"None", {}, "got 0 arguments"},
-        BadCase{"NoDirectory", {"red", "10x10", "@/missing/out.png"}, "cannot write"},
-        BadCase{"TargetIsDirectory", {"red", "10x10", "@"}, "cannot write"}),
+        BadCase{"EmptyTarget", {"red", "10x10", ""}, "empty output path"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Options ---------------------------------------------------------------------------------
+
+TEST(RenderOptions, UnknownOptionIsNamedWithTheUsageLine) {
+  QTemporaryDir dir;
+  for (const char* option : {"--bogus", "-x", "--List"}) {
+    const Result r = Render({"red", QString::fromLatin1(option), "10x10", dir.filePath("out.png")});
+    EXPECT_EQ(r.status, 2) << option;
+    EXPECT_TRUE(r.out.isEmpty()) << option;
+    EXPECT_EQ(r.err, QStringLiteral("chirarin-render: unknown option %1\n"
+                                    "usage: chirarin-render PATTERN WIDTHxHEIGHT OUT.png\n")
+                         .arg(QString::fromLatin1(option)));
+    EXPECT_EQ(Entries(dir.path()), QStringList{}) << option;
+  }
+}
+
+TEST(RenderOptions, DoubleDashEndsTheOptions) {
+  QTemporaryDir dir;
+  Options options;
+  options.working_directory = dir.path();
+  const Result r = Render({"--", "blue", "3x2", "-x.png"}, options);
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  ExpectPicture(ReadAll(dir.filePath("-x.png")), GoodCase{"blue", nullptr, 0x0000FF}, 3, 2);
+}
+
+// --- Failing writes ----------------------------------------------------------------------------
+
+// Each failing write gives status 1 and one line naming the target with the system's reason, and
+// leaves what was there as it was: an older file with its bytes and mode, a device a device, and
+// no file of the renderer's anywhere in the folder.
+struct FailCase {
+  const char* label;
+  const char* target;  // "@" stands for the temporary folder
+  const char* reason;
+  mode_t older = 0;   // an older file "@/out.png" with this mode; 0: none
+  mode_t folder = 0;  // the folder's mode; 0: as made
+  enum Limit { kNoLimit, kSizeLimit, kSizeLimitSignalDefault } limit = kNoLimit;
+  bool unprivileged = false;  // when the tests run as root, the renderer runs as nobody
+};
+std::ostream& operator<<(std::ostream& os, const FailCase& c) {
+  return os << c.label;
+}
+
+// Big enough to cross the file-size limit: near-white at this size takes over 20 KiB as PNG.
+constexpr char kLimitedPattern[] = "near-white";
+constexpr char kLimitedSize[] = "2000x2000";
+constexpr rlim_t kFileSizeLimit = 16 * 1024;
+
+class RenderFailingWrite : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(RenderFailingWrite, StatusOneReasonAndTargetAsItWas) {
+  const FailCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString older = dir.filePath("out.png");
+  if (c.older) WriteFile(older, "older", c.older);
+
+  Options options;
+  if (c.unprivileged && geteuid() == 0) {
+    const std::optional<Account> nobody = Nobody();
+    if (!nobody) GTEST_SKIP() << "root, and no account 'nobody' to show the refusal with";
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    options.in_child = [id = *nobody] {
+      if (setgroups(0, nullptr) != 0 || setgid(id.gid) != 0 || setuid(id.uid) != 0) _exit(125);
+    };
+  }
+  if (c.limit != FailCase::kNoLimit) {
+    QTemporaryDir unlimited;
+    const QString whole = unlimited.filePath("whole.png");
+    ASSERT_EQ(Render({kLimitedPattern, kLimitedSize, whole}).status, 0);
+    ASSERT_GT(QFileInfo(whole).size(), qint64(kFileSizeLimit)) << "the limit would not be met";
+    options.in_child = [ignore = c.limit == FailCase::kSizeLimit] {
+      const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+      if (ignore) signal(SIGXFSZ, SIG_IGN);
+    };
+  }
+  // Put back on leaving so that the folder can be removed.
+  struct FolderMode {
+    QByteArray path;
+    ~FolderMode() { chmod(path.constData(), 0700); }
+  } restore{QFile::encodeName(dir.path())};
+  if (c.folder) {
+    ASSERT_EQ(chmod(restore.path.constData(), c.folder), 0);
+  }
+
+  QString target = QString::fromLatin1(c.target);
+  target.replace(QLatin1String("@"), dir.path());
+  const struct stat before = Status(target);
+  const Result r = Render({kLimitedPattern, kLimitedSize, target}, options);
+  if (r.status == -2 && options.in_child)
+    GTEST_SKIP() << "the renderer cannot be started as nobody";
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_EQ(r.err, QStringLiteral("chirarin-render: cannot write '%1': %2\n")
+                       .arg(target, QString::fromLatin1(c.reason)));
+  const struct stat after = Status(target);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(Entries(dir.path()), c.older ? QStringList{"out.png"} : QStringList{});
+  if (c.older) {
+    EXPECT_EQ(ReadAll(older), QByteArray("older"));
+    EXPECT_EQ(Status(older).st_mode & 07777, c.older);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RenderFailingWrite,
+    ::testing::Values(
+        // The file-size limit stands in for a full disk, which a test cannot make.
+        FailCase{"FileSizeLimit", "@/out.png", "File too large", 0, 0, FailCase::kSizeLimit},
+        FailCase{"FileSizeLimitOverOlder", "@/out.png", "File too large", 0640, 0,
+                 FailCase::kSizeLimit},
+        FailCase{"FileSizeLimitSignalNotIgnored", "@/out.png", "File too large", 0, 0,
+                 FailCase::kSizeLimitSignalDefault},
+        FailCase{"DevFull", "/dev/full", "No space left on device"},
+        FailCase{"MissingFolder", "@/missing/out.png", "No such file or directory"},
+        FailCase{"ThroughAFile", "@/out.png/x.png", "Not a directory", 0644},
+        FailCase{"TargetIsFolder", "@", "Is a directory"},
+        // Root may write any file: as root, the renderer runs as nobody in a folder open to all,
+        // so the refusal is the renderer's own and not the folder's.
+        FailCase{"ReadOnlyFile", "@/out.png", "Permission denied", 0444, 0777, FailCase::kNoLimit,
+                 true},
+        FailCase{"ReadOnlyFolder", "@/out.png", "Permission denied", 0666, 0555, FailCase::kNoLimit,
+                 true},
+        FailCase{"ReadOnlyFolderNewFile", "@/out.png", "Permission denied", 0, 0555,
+                 FailCase::kNoLimit, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Targets written into ----------------------------------------------------------------------
+
+// Standard output, a FIFO and names of a held descriptor get the bytes as they come; nothing is
+// replaced. A regular file behind standard output is written at its own position (appended here),
+// after what it held.
+struct StreamCase {
+  const char* label;
+  const char* target;  // "@" stands for the temporary folder
+  enum Via { kPipe, kAppendedFile, kFifo } via;
+};
+std::ostream& operator<<(std::ostream& os, const StreamCase& c) {
+  return os << c.label;
+}
+
+class RenderStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(RenderStream, WrittenIntoNotReplaced) {
+  const StreamCase& c = GetParam();
+  const GoodCase picture{"crosshatch", pattern::DrawClossHatch, 0};
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString target = QString::fromLatin1(c.target);
+  target.replace(QLatin1String("@"), dir.path());
+  const QString file = dir.filePath("stdout");
+  const QString fifo = dir.filePath("fifo");
+  const QString link = dir.filePath("fd1");
+  ASSERT_EQ(symlink("/proc/self/fd/1", QFile::encodeName(link).constData()), 0);
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  Options options;
+  if (c.via == StreamCase::kAppendedFile) {
+    WriteFile(file, "older", 0644);
+    options.stdout_file = file;
+  }
+  // The renderer opens the FIFO and waits for its reader; the reader is this thread.
+  std::future<QByteArray> from_fifo = std::async(std::launch::async, [&] {
+    QByteArray bytes;
+    if (c.via != StreamCase::kFifo) return bytes;
+    const int fd = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, n);
+    if (fd >= 0) close(fd);
+    return bytes;
+  });
+  const struct stat before = Status(target);
+  const Result r = Render({"crosshatch", "257x300", target}, options);
+  if (c.via == StreamCase::kFifo) {
+    // Should the renderer never have opened the FIFO, the reader is still waiting for a writer.
+    const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+  }
+  const QByteArray fifo_bytes = from_fifo.get();
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+
+  switch (c.via) {
+    case StreamCase::kPipe:
+      ExpectPicture(r.out, picture, 257, 300);
+      break;
+    case StreamCase::kAppendedFile: {
+      const QByteArray bytes = ReadAll(file);
+      EXPECT_TRUE(bytes.startsWith("older"));
+      ExpectPicture(bytes.mid(5), picture, 257, 300);
+      break;
+    }
+    case StreamCase::kFifo:
+      ExpectPicture(fifo_bytes, picture, 257, 300);
+      break;
+  }
+  EXPECT_EQ(Status(target).st_mode, before.st_mode);
+  EXPECT_TRUE(S_ISLNK(Status(link).st_mode));
+  EXPECT_TRUE(S_ISFIFO(Status(fifo).st_mode));
+  EXPECT_EQ(Entries(dir.path()),
+            (c.via == StreamCase::kAppendedFile ? QStringList{"fd1", "fifo", "stdout"}
+                                                : QStringList{"fd1", "fifo"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RenderStream,
+    ::testing::Values(StreamCase{"DashIntoPipe", "-", StreamCase::kPipe},
+                      StreamCase{"DevStdoutIntoPipe", "/dev/stdout", StreamCase::kPipe},
+                      StreamCase{"DashIntoFile", "-", StreamCase::kAppendedFile},
+                      StreamCase{"DevFdIntoFile", "/dev/fd/1", StreamCase::kAppendedFile},
+                      // As /dev/stdout is, but a link of the test's own: were the link replaced,
+                      // nothing of the system's would be.
+                      StreamCase{"LinkToDescriptorIntoFile", "@/fd1", StreamCase::kAppendedFile},
+                      StreamCase{"Fifo", "@/fifo", StreamCase::kFifo}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Files replaced ----------------------------------------------------------------------------
+
+// A regular file is replaced whole and keeps its mode and owner; a new one follows the umask; a
+// symbolic link stays a link and the file it leads to is replaced.
+struct ReplaceCase {
+  const char* label;
+  const char* target;  // in the temporary folder
+  const char* file;    // the file that holds the picture afterwards
+  mode_t older;        // an older `file` with this mode; 0: none
+  mode_t mode;         // the mode of `file` afterwards, the renderer's umask 027
+};
+std::ostream& operator<<(std::ostream& os, const ReplaceCase& c) {
+  return os << c.label;
+}
+
+class RenderReplace : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(RenderReplace, WholeFileWithItsModeAndOwner) {
+  const ReplaceCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QString::fromLatin1(c.file));
+  const QString target = dir.filePath(QString::fromLatin1(c.target));
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (c.older) {
+    WriteFile(file, "older", c.older);
+    // Root can hand the older file to someone else, whom the new one must then belong to.
+    const std::optional<Account> nobody = Nobody();
+    if (uid == 0 && nobody) {
+      ASSERT_EQ(chown(QFile::encodeName(file).constData(), nobody->uid, nobody->gid), 0);
+      uid = nobody->uid;
+      gid = nobody->gid;
+    }
+  }
+  const bool link = target != file;
+  if (link) {
+    ASSERT_EQ(symlink(c.file, QFile::encodeName(target).constData()), 0);
+  }
+  Options options;
+  options.in_child = [] { umask(027); };
+  const Result r = Render({"crosshatch", "257x300", target}, options);
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+  ExpectPicture(ReadAll(file), GoodCase{"crosshatch", pattern::DrawClossHatch, 0}, 257, 300);
+  const struct stat st = Status(file);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, c.mode);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_EQ(S_ISLNK(Status(target).st_mode), link);
+  QStringList names{QString::fromLatin1(c.file)};
+  if (link) names.prepend(QString::fromLatin1(c.target));
+  EXPECT_EQ(Entries(dir.path()), names);  // no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RenderReplace,
+    ::testing::Values(ReplaceCase{"KeepsMode", "out.png", "out.png", 0604, 0604},
+                      ReplaceCase{"NewFollowsUmask", "out.png", "out.png", 0, 0640},
+                      ReplaceCase{"ThroughLink", "link", "real.png", 0640, 0640},
+                      ReplaceCase{"ThroughDanglingLink", "link", "real.png", 0, 0640}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

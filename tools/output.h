@@ -1,0 +1,42 @@
+// Where chirarin-render's bytes go.
+//
+// A regular file, or a name not yet taken, is replaced whole: the bytes go to a new file in the
+// same folder that takes the name only once every byte is written and on the disk, so a failure
+// leaves an older file as it was and nothing new behind. The new file keeps the older one's
+// permission bits (and owner, where the process may give it). A file the process may not write is
+// refused, as the shell's `>` would refuse it. A symbolic link stays: the file it leads to is
+// replaced.
+//
+// Anything else is written into as the bytes come: "-" (standard output), a character device, a
+// FIFO, a name for a descriptor the process holds (/dev/stdout, /dev/fd/N).
+//
+// The system's specifics live in one source per platform (output_posix.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Output {
+ public:
+  // Nullptr when the target cannot be written, with the system's reason in *error.
+  static std::unique_ptr<Output> Open(const std::string& target, std::string* error);
+  // Without a Commit, a replacement is dropped and the target stays as it was.
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Each returns false once anything has failed, with the system's reason in Error().
+  bool Write(const std::uint8_t* data, std::size_t size);
+  bool Commit();
+  const std::string& Error() const { return error_; }
+
+ private:
+  struct State;
+  explicit Output(std::unique_ptr<State> state);
+  bool Failed(int error_number);
+
+  std::unique_ptr<State> state_;
+  std::string error_;
+};
