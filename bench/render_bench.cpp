@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     png_writer::Settings settings;
   } const candidates[] = {
       {"renderer", png_writer::kFlatImages},
-      {"fastest level", {Z_BEST_SPEED, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE}},
-      {"stored", {Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE}},
+      {"fastest level", {Z_BEST_SPEED, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE, 8}},
+      {"stored", {Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE, 8}},
   };
   std::printf("\nencoding only, the surface already drawn: seconds (MiB written)\n%-18s",
               "pattern");

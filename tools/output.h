@@ -22,6 +22,8 @@ class Output {
  public:
   // Nullptr when the target cannot be written, with the system's reason in *error.
   static std::unique_ptr<Output> Open(const std::string& target, std::string* error);
+  struct State;  // the platform's handle and what replacing the target needs
+  explicit Output(std::unique_ptr<State> state);
   // Without a Commit, a replacement is dropped and the target stays as it was.
   ~Output();
   Output(const Output&) = delete;
@@ -33,8 +35,6 @@ class Output {
   const std::string& Error() const { return error_; }
 
  private:
-  struct State;
-  explicit Output(std::unique_ptr<State> state);
   bool Failed(int error_number);
 
   std::unique_ptr<State> state_;

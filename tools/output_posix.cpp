@@ -1,3 +1,5 @@
+#include "output.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
-
-#include "output.h"
 
 struct Output::State {
   int fd = -1;
@@ -159,7 +160,7 @@ std::unique_ptr<Output> Output::Open(const std::string& target, std::string* err
       if (fchmod(state->fd, r.status.st_mode & 07777) != 0) return fail(errno);
     }
   }
-  return std::unique_ptr<Output>(new Output(std::move(state)));
+  return std::make_unique<Output>(std::move(state));
 }
 
 bool Output::Write(const std::uint8_t* data, std::size_t size) {

@@ -9,10 +9,12 @@
 namespace png_writer {
 
 // Up turns a row that repeats the one above into zeros, and run-length deflate (for which the level
-// does not matter) turns long runs of one byte into a few bits about as fast as the fastest level
-// runs. Searching for longer matches makes the cross-hatch a third smaller and the others hardly
-// at all, in nearly twice the time; trying every filter on every row takes three times as long.
-const Settings kFlatImages = {Z_DEFAULT_COMPRESSION, Z_RLE, PNG_FILTER_UP};
+// does not matter) turns long runs of one byte into a few bits faster than the fastest level runs.
+// Searching for longer matches makes the cross-hatch a third smaller and the others hardly at all,
+// in twice the time; trying every filter on every row takes four times as long. Run-length deflate
+// uses no hash table, yet zlib sweeps it every 32 KiB: a small one (memLevel 4) saves a fifth of
+// the time, and blocks of that size are as small as the default's.
+const Settings kFlatImages = {Z_DEFAULT_COMPRESSION, Z_RLE, PNG_FILTER_UP, 4};
 
 namespace {
 
@@ -64,6 +66,7 @@ bool Encode(png_structp png, png_infop info, const pattern::Surface& surface,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, settings.level);
   png_set_compression_strategy(png, settings.strategy);
+  png_set_compression_mem_level(png, settings.memory);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
   png_write_info(png, info);
   // The surface's rows go in as they are, 0xFFRRGGBB words: libpng drops the filler byte and

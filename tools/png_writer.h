@@ -18,6 +18,7 @@ struct Settings {
   int level;     // zlib compression level
   int strategy;  // zlib strategy (Z_DEFAULT_STRATEGY, Z_RLE, ...)
   int filters;   // PNG_FILTER_* flags the encoder may choose from
+  int memory;    // zlib memLevel, 1 to 9
 };
 
 // The patterns are flat: most rows equal the row above or run in long stretches of one colour.
