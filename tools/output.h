@@ -4,8 +4,8 @@
 // same folder that takes the name only once every byte is written and on the disk, so a failure
 // leaves an older file as it was and nothing new behind. The new file keeps the older one's
 // permission bits (and owner, where the process may give it). A file the process may not write is
-// refused, as the shell's `>` would refuse it. A symbolic link stays: the file it leads to is
-// replaced.
+// refused, as the shell's `>` would refuse it, and so is one in a folder where it may not create
+// the new file. A symbolic link stays: the file it leads to is replaced.
 //
 // Anything else is written into as the bytes come: "-" (standard output), a character device, a
 // FIFO, a name for a descriptor the process holds (/dev/stdout, /dev/fd/N).

@@ -13,7 +13,7 @@ namespace png_writer {
 // Searching for longer matches makes the cross-hatch a third smaller and the others hardly at all,
 // in twice the time; trying every filter on every row takes four times as long. Run-length deflate
 // uses no hash table, yet zlib sweeps it every 32 KiB: a small one (memLevel 4) saves a fifth of
-// the time, and blocks of that size are as small as the default's.
+// the time, and the shorter deflate blocks that come with it leave the files as small.
 const Settings kFlatImages = {Z_DEFAULT_COMPRESSION, Z_RLE, PNG_FILTER_UP, 4};
 
 namespace {

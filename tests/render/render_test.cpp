@@ -340,7 +340,9 @@ TEST_P(RenderFailingWrite, StatusOneReasonAndTargetAsItWas) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString older = dir.filePath("out.png");
-  if (c.older) WriteFile(older, "older", c.older);
+  if (c.older) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(older, "older", c.older));
+  }
 
   Options options;
   if (c.unprivileged && geteuid() == 0) {
@@ -445,7 +447,7 @@ TEST_P(RenderStream, WrittenIntoNotReplaced) {
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   Options options;
   if (c.via == StreamCase::kAppendedFile) {
-    WriteFile(file, "older", 0644);
+    ASSERT_NO_FATAL_FAILURE(WriteFile(file, "older", 0644));
     options.stdout_file = file;
   }
   // The renderer opens the FIFO and waits for its reader; the reader is this thread.
@@ -530,7 +532,7 @@ TEST_P(RenderReplace, WholeFileWithItsModeAndOwner) {
   uid_t uid = geteuid();
   gid_t gid = getegid();
   if (c.older) {
-    WriteFile(file, "older", c.older);
+    ASSERT_NO_FATAL_FAILURE(WriteFile(file, "older", c.older));
     // Root can hand the older file to someone else, whom the new one must then belong to.
     const std::optional<Account> nobody = Nobody();
     if (uid == 0 && nobody) {
