@@ -1,23 +1,62 @@
 # The Debian package: `cpack -G DEB` in a build directory writes chirarin_<version>_<arch>.deb
 # with whatever the install rules put under /usr.
+
+# The documentation Debian asks of every package, installed by `cmake --install` too: the
+# changelog, compressed as for a native package, and the copyright file in the machine-readable
+# format, with LICENSE's text. Debian calls the MIT licence's text "Expat".
+find_program(GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/CHANGELOG changelog
+  COMMAND ${GZIP} -9nf changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG
+  COMMENT "Compressing the changelog")
+add_custom_target(chirarin_changelog ALL DEPENDS changelog.gz)
+
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE _license)
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" _license "${_license}")
+string(STRIP "${_license}" _license)
+string(REPLACE "\n\n" "\n.\n" _license "${_license}")
+string(REPLACE "\n" "\n " _license "${_license}")
+file(CONFIGURE OUTPUT copyright @ONLY CONTENT "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+Source: ${PROJECT_HOMEPAGE_URL}
+
+Files: *
+Copyright: ${CHIRARIN_COPYRIGHT}
+License: Expat
+ ${_license}
+")
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chirarin)
 # CPack's default keeps only three parts of the version; the package carries all four.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Chirarin developers")
-set(CPACK_PACKAGE_CONTACT "Chirarin developers <dev@chirarin.invalid>")
+set(CPACK_PACKAGE_VENDOR "${CHIRARIN_AUTHORS}")
+set(CPACK_PACKAGE_CONTACT "${CHIRARIN_AUTHORS} <dev@chirarin.invalid>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Full-screen test patterns for checking and adjusting monitors")
-set(CPACK_PACKAGE_DESCRIPTION "Fills the whole screen, pixel for pixel, with a cross-hatch, \
-solid colours, grey gradations or near-white and near-black shapes, for adjusting position, \
-geometry, tone, brightness and contrast and for finding defective pixels.")
+# One line of the package's description per line here, each short enough for a terminal.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Fills the whole screen, pixel for pixel, with a cross-hatch, solid colours,
+grey gradations or near-white and near-black shapes, for adjusting position,
+geometry, tone, brightness and contrast and for finding defective pixels.
+chirarin-render writes the same patterns to PNG files, for a TV, a projector
+or a phone.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps names the packages of the libraries the programs link (Qt, libcanberra when the
-# build found it, the C++ runtime); what is only loaded or used at run time is named here: the X11
-# platform plugin and the Japanese face of the forms.
+# dpkg-shlibdeps names the packages of the libraries the programs link (Qt, the C++ runtime); what
+# is only loaded at run time is named here. The program cannot start without the X11 platform
+# plugin, and its launcher is unreadable without the Japanese face of the forms. It works without
+# the alert sound's library (opened at the first alert; the X bell stands in) and without the
+# Wayland platform plugin (X11 through XWayland stands in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra0, qt6-wayland")
 include(CPack)

@@ -1,6 +1,6 @@
 // The Windows resource script, compiled with the MinGW resource compiler and read back from the
 // binary .res: the icon MAINICON is the committed .ico image, and the version record has the
-// fixed numbers and the Japanese string table, all in language 0x0411.
+// project's version and the Japanese string table, all in language 0x0411.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,7 @@ class WindowsResources : public ::testing::Test {
     res_ = dir_ / "chirarin.res";
     int status = -1;
     const std::string output = RunCommand(
-        "cd '" CHIRARIN_RES "' && x86_64-w64-mingw32-windres -i chirarin.rc -O res -o '" +
-            res_.string() + "' 2>&1",
+        "x86_64-w64-mingw32-windres -i '" CHIRARIN_RC "' -O res -o '" + res_.string() + "' 2>&1",
         &status);
     ASSERT_EQ(status, 0) << output;
     resources_ = ParseRes(ReadFile(res_));
@@ -172,12 +172,15 @@ TEST_F(WindowsResources, VersionRecordHasItsFixedNumbers) {
   while (at + 4 <= v.size() && U32(v, at) != 0xFEEF04BD)
     at += 4;
   ASSERT_LE(at + 52, v.size()) << "no fixed file info";
-  const std::uint32_t fields[] = {0x00010001, 0x00000019,  // file version 1.1.0.25
-                                  0x00010001, 0x00000019,  // product version 1.1.0.25
-                                  0x3F,       0,           // flags mask, flags
-                                  4,          1,
-                                  0,               // 32-bit Windows, application, no subtype
-                                  0,          0};  // no file date
+  // Both versions are the project's, two 16-bit parts to each 32-bit field.
+  constexpr std::uint32_t kHigh = CHIRARIN_VERSION_MAJOR << 16 | CHIRARIN_VERSION_MINOR;
+  constexpr std::uint32_t kLow = CHIRARIN_VERSION_PATCH << 16 | CHIRARIN_VERSION_TWEAK;
+  const std::uint32_t fields[] = {kHigh, kLow,  // file version
+                                  kHigh, kLow,  // product version
+                                  0x3F,  0,     // flags mask, flags
+                                  4,     1,
+                                  0,          // 32-bit Windows, application, no subtype
+                                  0,     0};  // no file date
   for (std::size_t i = 0; i < std::size(fields); ++i)
     EXPECT_EQ(U32(v, at + 8 + 4 * i), fields[i]) << "field " << i;
 }
@@ -189,15 +192,19 @@ TEST_F(WindowsResources, VersionRecordHasItsStringTable) {
   ASSERT_EQ(status, 0) << rc;
   // "ちらりん" as UTF-16, which is how the record keeps it whatever its code page.
   for (const char* line :
-       {"BLOCK \"041103A4\"", "VALUE \"FileVersion\", \"1.1.0.25\"",
+       {"BLOCK \"041103A4\"", "VALUE \"FileVersion\", \"" CHIRARIN_VERSION "\"",
         "VALUE \"ProductVersion\", \"1.0.0.0\"",
         "VALUE \"ProductName\", L\"\\x3061\\x3089\\x308a\\x3093\"",
         "VALUE \"FileDescription\", \"\"", "VALUE \"LegalTrademarks\", \"\"",
-        "VALUE \"Comments\", \"\"", "VALUE \"CompanyName\", \"", "VALUE \"LegalCopyright\", \"",
-        "VALUE \"InternalName\", \"chirarin\"", "VALUE \"OriginalFilename\", \"chirarin.exe\"",
-        "VALUE \"Translation\", 0x411, 932"})
+        "VALUE \"Comments\", \"\"", "VALUE \"InternalName\", \"chirarin\"",
+        "VALUE \"OriginalFilename\", \"chirarin.exe\"", "VALUE \"Translation\", 0x411, 932"})
     EXPECT_NE(rc.find(line), std::string::npos) << line << " missing from\n" << rc;
-  EXPECT_EQ(rc.find("VALUE \"CompanyName\", \"\""), std::string::npos) << "no maker given";
+  // The maker and the rights notice are given (LICENSE's holder, which is partly Japanese).
+  for (const char* key : {"CompanyName", "LegalCopyright"}) {
+    EXPECT_TRUE(std::regex_search(rc, std::regex("VALUE \"" + std::string(key) + "\", L?\"[^\"]")))
+        << key << " missing or empty in\n"
+        << rc;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, unpacks it, checks that its files land where the
-# desktop looks for them and that it depends on what the program needs, then starts the unpacked
-# program under a private Xvfb, waits for the launcher window and closes it like a window manager
-# would: the program must end with status 0.
+# Builds the Debian package from a build tree and has Debian's own checker, lintian, look at it:
+# any error or warning fails. Then unpacks it, checks that its files land where the desktop looks
+# for them, that it depends on what the program needs and recommends what it can do without, then
+# starts the unpacked program under a private Xvfb, waits for the launcher window and closes it
+# like a window manager would: the program must end with status 0.
 #   package_test.sh CPACK BUILD_DIR VERSION CLOSE_WINDOW
 set -euo pipefail
 cpack=$1 build=$2 version=$3 close_window=$4
@@ -28,6 +29,10 @@ debs=("$work"/out/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, got: ${debs[*]}"
 deb=${debs[0]}
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+# No configuration file of the user's or the machine's may hide a tag.
+lintian --no-cfg --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian found errors or warnings"; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = chirarin ] || fail "Package is '$(field Package)'"
@@ -86,8 +91,14 @@ for lib in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   [ -n "$path" ] || fail "$lib, which the program links, is not found"
   needs+=("$(owner_of "$path")") || fail "no package holds $path"
 done
+names() { [[ ", $1," =~ ,\ "$2"[\ ,] ]]; }  # whether a list of packages names one
 for p in "${needs[@]}"; do
-  [[ ", $depends," =~ ,\ "$p"[\ ,] ]] || fail "Depends does not name $p: $depends"
+  names "$depends" "$p" || fail "Depends does not name $p: $depends"
+done
+# The alert sound's library and the Wayland platform plugin: the program works without either.
+for p in libcanberra0 qt6-wayland; do
+  names "$(field Recommends)" "$p" || fail "Recommends does not name $p: $(field Recommends)"
+  ! names "$depends" "$p" || fail "Depends names $p, which the program can do without"
 done
 
 # The unpacked program brings up its launcher and closes cleanly.
