@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,10 +199,9 @@ TEST_F(WindowsResources, VersionRecordHasItsStringTable) {
         "VALUE \"OriginalFilename\", \"chirarin.exe\"", "VALUE \"Translation\", 0x411, 932"})
     EXPECT_NE(rc.find(line), std::string::npos) << line << " missing from\n" << rc;
   // The maker and the rights notice are given (LICENSE's holder, which is partly Japanese).
-  for (const char* key : {"CompanyName", "LegalCopyright"}) {
-    EXPECT_TRUE(std::regex_search(rc, std::regex("VALUE \"" + std::string(key) + "\", L?\"[^\"]")))
-        << key << " missing or empty in\n"
-        << rc;
+  for (const std::string key : {"VALUE \"CompanyName\", ", "VALUE \"LegalCopyright\", "}) {
+    EXPECT_NE(rc.find(key), std::string::npos) << key << "missing from\n" << rc;
+    EXPECT_EQ(rc.find(key + "\"\""), std::string::npos) << key << "empty";
   }
 }
 
