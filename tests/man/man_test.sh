@@ -20,11 +20,15 @@ text() {
   [ ! -s "$warnings" ] || fail "$1(1) renders with warnings: $(cat "$warnings")"
 }
 # The term lines of one section ("       ptFillRed, red"), without their indent.
-terms() { awk -v section="$1" '$0 == section { on = 1; next } /^[^ ]/ { on = 0 }
-                               on && /^       [^ ]/ { sub(/^ +/, ""); print }'; }
+terms() {
+  awk -v section="$1" '$0 == section { on = 1; next } /^[^ ]/ { on = 0 }
+                       on && /^       [^ ]/ { sub(/^ +/, ""); print }'
+}
 # The names at the start of each line: "ptFillRed, red   the whole…" gives ptFillRed and red.
-names() { awk '{ for (i = 1; i <= NF; ++i) { n = $i; sub(/,$/, "", n); print n; if ($i !~ /,$/) break } }' |
-          sort; }
+names() {
+  awk '{ for (i = 1; i <= NF; ++i) { n = $i; sub(/,$/, "", n); print n; if ($i !~ /,$/) break } }' |
+    sort
+}
 
 for page in chirarin chirarin-render; do
   page_text=$(text "$page")
@@ -42,14 +46,17 @@ on_page=$(terms PATTERNS <<<"$page_text" | names)
   fail "the page's patterns differ from --list:$(diff <(echo "$on_page") <(echo "$listed") || true)"
 
 page_options=$(terms OPTIONS <<<"$page_text" | names)
-for option in $(grep -oE -- '(^|[^[:alnum:]-])--?[a-z][a-z-]*' <<<"$help" | grep -oE -- '--?[a-z-]+' | sort -u); do
+# Options in --help: words that begin with a dash ("chirarin-render" and "24-bit" do not).
+help_options=$(grep -oE -- '(^|[^[:alnum:]-])--?[a-z][a-z-]*' <<<"$help" | grep -oE -- '--?[a-z-]+')
+for option in $(sort -u <<<"$help_options"); do
   grep -qx -- "$option" <<<"$page_options" || fail "the page does not describe $option of --help"
 done
 for option in $page_options; do
   "$render" "$option" >/dev/null || fail "$option, which the page describes, fails"
 done
 
-help_statuses=$(tr '\n' ' ' <<<"$help" | sed -n 's/.*[Ee]xit status//p' | grep -oE '\<[0-9]+\>' | sort -u)
+help_statuses=$(tr '\n' ' ' <<<"$help" | sed -n 's/.*[Ee]xit status//p' | grep -oE '\<[0-9]+\>' |
+  sort -u)
 page_statuses=$(terms 'EXIT STATUS' <<<"$page_text" | sort -u)
 [ -n "$help_statuses" ] || fail "--help gives no exit status"
 [ "$help_statuses" = "$page_statuses" ] ||
