@@ -19,10 +19,12 @@ text() {
     fail "man -l could not render $1(1): $(cat "$warnings")"
   [ ! -s "$warnings" ] || fail "$1(1) renders with warnings: $(cat "$warnings")"
 }
-# The term lines of one section ("       ptFillRed, red"), without their indent.
+# The terms of one section's list, without their indent: the lines ("       ptFillRed, red") that
+# a more deeply indented description follows.
 terms() {
   awk -v section="$1" '$0 == section { on = 1; next } /^[^ ]/ { on = 0 }
-                       on && /^       [^ ]/ { sub(/^ +/, ""); print }'
+                       on && /^           [^ ]/ && term != "" { print term }
+                       { term = on && /^       [^ ]/ ? substr($0, 8) : "" }'
 }
 # The names at the start of each line: "ptFillRed, red   the whole…" gives ptFillRed and red.
 names() {
@@ -52,6 +54,7 @@ for option in $(sort -u <<<"$help_options"); do
   grep -qx -- "$option" <<<"$page_options" || fail "the page does not describe $option of --help"
 done
 for option in $page_options; do
+  [ "$option" = -- ] && continue  # it only ends the options
   "$render" "$option" >/dev/null || fail "$option, which the page describes, fails"
 done
 
