@@ -268,6 +268,19 @@ void TfrmDispArea::FormMouseDown(QObject* Sender, Qt::MouseButton Button,
   imgClientMouseDown(Sender, Button, Shift, X, Y);
 }
 
+void TfrmDispArea::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A Wayland compositor that has told the window its new state waits for a frame drawn after
+  // that, and until it comes (or its timeout of about 200 ms runs out) gives the window no pointer
+  // input: a press in that time is lost. The window's size did not change, so Qt would draw
+  // nothing; one pixel drawn again is a frame. (Drawn by the widget on top there: Qt skips a
+  // region that an opaque child covers.)
+  if (event->type() == QEvent::WindowStateChange) {
+    QWidget* top = childAt(0, 0);
+    (top != nullptr ? top : this)->update(0, 0, 1, 1);
+  }
+}
+
 void TfrmDispArea::mousePressEvent(QMouseEvent* event) {
   if (!toolkit::IsMouseDownButton(event->button())) return;
   const QPoint at = event->position().toPoint();

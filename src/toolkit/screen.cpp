@@ -17,9 +17,12 @@ QScreen* ScreenForActiveWindow() {
 }
 
 QSize DeviceSize(const QScreen& screen) {
-  // QScreen::size() * devicePixelRatio() can be a pixel off after rounding; the platform screen
-  // keeps the real mode.
-  return screen.handle()->geometry().size();
+  // QScreen::size() * devicePixelRatio() can be a pixel off after rounding, so the platform
+  // screen's own size is taken instead. Its unit is the platform's: on X11 the device pixel itself
+  // (ratio 1), on Wayland the compositor's logical pixel, which the output's integer buffer scale
+  // turns into device pixels.
+  const QPlatformScreen& platform = *screen.handle();
+  return platform.geometry().size() * platform.devicePixelRatio();
 }
 
 }  // namespace toolkit
