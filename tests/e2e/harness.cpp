@@ -1,90 +1,20 @@
 #include "harness.h"
 
-// Qt before Xlib, whose macros (Bool, Status, None) clash with its names.
-#include <QImage>
-#include <QString>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
-#include <utility>
-
-#include "pattern/pattern.h"
-
-extern char** environ;
 
 namespace e2e {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::string MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/chirarin-e2e-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) return {};
-  return buf.data();
-}
-
-std::string NameOf(const std::string& entry) {
-  return entry.substr(0, entry.find('='));
-}
-
-// The environment for a child: ours, with the given entries replacing same-named ones.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = NameOf(entry);
-    const bool replaced = std::any_of(overrides.begin(), overrides.end(),
-                                      [&](const std::string& o) { return NameOf(o) == name; });
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), overrides.begin(), overrides.end());
-  return env;
-}
-
-// Starts argv with env, standard input from /dev/null, standard output and error to log_path.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& log_path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env)
-    envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
 
 Atom AtomOf(::Display* d, const char* name) {
   return XInternAtom(d, name, False);
@@ -204,14 +134,6 @@ bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-long long ProcStatusBytes(int pid, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
-
 Point XServer::ClientOrigin(Window w) {
   Point p;
   Window child = 0;
@@ -229,95 +151,6 @@ Point XServer::SettledOrigin(Window w) {
   return origin;
 }
 
-Image Rendered(pattern::TPatternType v, int width, int height) {
-  pattern::Surface surface(width, height);
-  pattern::Canvas canvas(surface);
-  if (const pattern::Routine r = pattern::RoutineFor(v)) r(canvas, width, height);
-  Image out{width, height, {}};
-  out.pixels.assign(surface.Pixels().begin(), surface.Pixels().end());
-  return out;
-}
-
-std::string SavePng(const Image& image, const std::string& dir, const std::string& name) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  const std::string path = dir + "/" + name + ".png";
-  const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                    image.width * 4, QImage::Format_RGB32);
-  return view.save(QString::fromStdString(path), "PNG") ? path : std::string();
-}
-
-Image Filled(pattern::Color c, int width, int height) {
-  return Image{
-      width, height,
-      std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, pattern::ToPixel(c))};
-}
-
-long long Mismatches(const Image& a, const Image& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  long long bad = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i)
-    bad += a.pixels[i] != b.pixels[i];
-  return bad;
-}
-
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout,
-             std::chrono::microseconds poll) {
-  const auto end = Clock::now() + timeout;
-  for (;;) {
-    if (pred()) return true;
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(poll);
-  }
-}
-
-Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), log_path_(std::move(other.log_path_)) {}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    Stop();
-    pid_ = std::exchange(other.pid_, -1);
-    log_path_ = std::move(other.log_path_);
-  }
-  return *this;
-}
-
-Process::~Process() {
-  Stop();
-}
-
-bool Process::Running() {
-  if (pid_ <= 0) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    pid_ = -1;
-    return false;
-  }
-  return true;
-}
-
-std::string Process::Stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 2s);
-    if (!ended) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-  }
-  return Output();
-}
-
-std::string Process::Output() const {
-  std::ifstream in(log_path_);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<XServer> {
     if (error) *error = why;
@@ -325,20 +158,19 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
   };
   std::unique_ptr<XServer> x(new XServer());
   x->options_ = options;
-  x->dir_ = MakeTempDir();
-  if (x->dir_.empty()) return fail("mkdtemp failed");
-  mkdir((x->dir_ + "/run").c_str(), 0700);
+  const std::string& dir = x->dir_.path();
+  if (dir.empty()) return fail("mkdtemp failed");
+  mkdir((dir + "/run").c_str(), 0700);
 
   int fds[2];
   if (pipe(fds) != 0) return fail("pipe failed");
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
-  x->xvfb_.log_path_ = x->dir_ + "/xvfb.log";
-  x->xvfb_.pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24",
-                         "-noreset", "-nolisten", "tcp"},
-                        ChildEnvironment({}), x->xvfb_.log_path_);
+  x->xvfb_ = Process::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                             size + "x24", "-noreset", "-nolisten", "tcp"},
+                            ChildEnvironment({}), dir + "/xvfb.log");
   close(fds[1]);
-  if (x->xvfb_.pid_ <= 0) {
+  if (x->xvfb_.pid() <= 0) {
     close(fds[0]);
     return fail("cannot start Xvfb");
   }
@@ -403,40 +235,21 @@ XServer::~XServer() {
   if (display_) XCloseDisplay(display_);
   wm_.Stop();
   xvfb_.Stop();
-  if (!dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 }
 
 Process XServer::Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  std::vector<std::string> overrides = {"DISPLAY=" + display_name_,
-                                        "QT_QPA_PLATFORM=xcb",
-                                        "LC_ALL=C.UTF-8",
-                                        "HOME=" + dir_,
-                                        "XDG_RUNTIME_DIR=" + dir_ + "/run",
-                                        "XAUTHORITY=",
-                                        "WAYLAND_DISPLAY=",
-                                        "QT_SCALE_FACTOR=",
-                                        "QT_SCREEN_SCALE_FACTORS="};
-  for (const auto& e : env) {
-    std::erase_if(overrides, [&](const std::string& o) { return NameOf(o) == NameOf(e); });
-    overrides.push_back(e);
-  }
-  Process p;
-  const std::string base = argv.empty() ? "none" : argv[0].substr(argv[0].rfind('/') + 1);
-  p.log_path_ = dir_ + "/app-" + base + "-" +
-                std::to_string(Clock::now().time_since_epoch().count()) + ".log";
-  p.pid_ = Spawn(argv, ChildEnvironment(overrides), p.log_path_);
-  return p;
+  const std::string& dir = dir_.path();
+  return Process::Start(
+      argv,
+      ChildEnvironment({"DISPLAY=" + display_name_, "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8",
+                        "HOME=" + dir, "XDG_RUNTIME_DIR=" + dir + "/run", "XAUTHORITY=",
+                        "WAYLAND_DISPLAY=", "QT_SCALE_FACTOR=", "QT_SCREEN_SCALE_FACTORS="},
+                       env),
+      dir_.LogFor(argv.empty() ? "none" : argv[0]));
 }
 
 bool XServer::Run(const std::vector<std::string>& argv) {
-  Process p = Launch(argv);
-  int status = -1;
-  if (p.pid_ <= 0 || waitpid(p.pid_, &status, 0) != p.pid_) return false;
-  p.pid_ = -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return Launch(argv).Wait() == 0;
 }
 
 void XServer::MovePointer(int x, int y) {

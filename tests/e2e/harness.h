@@ -18,76 +18,27 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "pattern/types.h"
+#include "picture.h"
+#include "process.h"
 
 struct _XDisplay;
 
 namespace e2e {
 
-using namespace std::chrono_literals;
 using Window = unsigned long;  // Xlib's Window (an XID)
 
 inline constexpr unsigned kLeft = 1;
 inline constexpr unsigned kMiddle = 2;
 inline constexpr unsigned kRight = 3;
 
-// A screen picture: width × height pixels 0xFFRRGGBB, rows top to bottom.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-  friend bool operator==(const Image&, const Image&) = default;
-};
-
-// What the pattern engine draws for variant v (1, 7 … 10, 12, 13) on a width × height surface.
-Image Rendered(pattern::TPatternType v, int width, int height);
-// A width × height picture of one packed colour (0x00BBGGRR).
-Image Filled(pattern::Color c, int width, int height);
-// Pixels that differ, or -1 when the sizes differ.
-long long Mismatches(const Image& a, const Image& b);
-// Writes the picture to dir/name.png (making dir), for looking at after a failure; returns the
-// file's path, or an empty string when it could not be written.
-std::string SavePng(const Image& image, const std::string& dir, const std::string& name);
-
 struct Point {
   int x = 0;
   int y = 0;
-};
-
-// A field of /proc/<pid>/status that is given in kB ("VmRSS", "VmSize"), in bytes; -1 if absent.
-long long ProcStatusBytes(int pid, const std::string& field);
-
-// Polls pred every `poll` until it holds or timeout passes; true when it held.
-[[nodiscard]] bool WaitFor(const std::function<bool()>& pred,
-                           std::chrono::milliseconds timeout = 5s,
-                           std::chrono::microseconds poll = 5ms);
-
-// A child process, killed (SIGTERM, then SIGKILL) and reaped on destruction.
-class Process {
- public:
-  Process() = default;
-  Process(Process&& other) noexcept;
-  Process& operator=(Process&& other) noexcept;
-  ~Process();
-
-  int pid() const { return pid_; }
-  bool Running();
-  // Stops the process and returns its standard output and error so far.
-  std::string Stop();
-  // Standard output and error so far.
-  std::string Output() const;
-
- private:
-  friend class XServer;
-  int pid_ = -1;
-  std::string log_path_;
 };
 
 struct XServerOptions {
@@ -112,7 +63,7 @@ class XServer {
 
   const std::string& display_name() const { return display_name_; }
   ::_XDisplay* display() const { return display_; }
-  const std::string& temp_dir() const { return dir_; }
+  const std::string& temp_dir() const { return dir_.path(); }
   int width() const { return options_.width; }
   int height() const { return options_.height; }
 
@@ -155,7 +106,7 @@ class XServer {
  private:
   XServer() = default;
   XServerOptions options_;
-  std::string dir_;
+  TempDir dir_;
   std::string display_name_;
   Process xvfb_;
   Process wm_;

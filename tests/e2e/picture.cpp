@@ -1,0 +1,44 @@
+#include "picture.h"
+
+#include <QImage>
+#include <QString>
+#include <filesystem>
+#include <system_error>
+
+#include "pattern/pattern.h"
+
+namespace e2e {
+
+Image Rendered(pattern::TPatternType v, int width, int height) {
+  pattern::Surface surface(width, height);
+  pattern::Canvas canvas(surface);
+  if (const pattern::Routine r = pattern::RoutineFor(v)) r(canvas, width, height);
+  Image out{width, height, {}};
+  out.pixels.assign(surface.Pixels().begin(), surface.Pixels().end());
+  return out;
+}
+
+Image Filled(pattern::Color c, int width, int height) {
+  return Image{
+      width, height,
+      std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, pattern::ToPixel(c))};
+}
+
+long long Mismatches(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long long bad = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    bad += a.pixels[i] != b.pixels[i];
+  return bad;
+}
+
+std::string SavePng(const Image& image, const std::string& dir, const std::string& name) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  const std::string path = dir + "/" + name + ".png";
+  const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                    image.width * 4, QImage::Format_RGB32);
+  return view.save(QString::fromStdString(path), "PNG") ? path : std::string();
+}
+
+}  // namespace e2e

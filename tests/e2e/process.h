@@ -1,0 +1,71 @@
+// What every end-to-end test needs of its own processes, whatever the window system: a private
+// directory, child processes with their output in a log, and waiting for a condition.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Polls pred every `poll` until it holds or timeout passes; true when it held.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& pred,
+                           std::chrono::milliseconds timeout = 5s,
+                           std::chrono::microseconds poll = 5ms);
+
+// A field of /proc/<pid>/status that is given in kB ("VmRSS", "VmSize"), in bytes; -1 if absent.
+long long ProcStatusBytes(int pid, const std::string& field);
+
+// The environment for a child: the test's own, then each list's "NAME=value" entries in turn
+// replacing same-named ones ("NAME=" leaves the name set but empty).
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& defaults,
+                                          const std::vector<std::string>& overrides = {});
+
+// A child process, killed (SIGTERM, then SIGKILL) and reaped on destruction.
+class Process {
+ public:
+  // Starts argv (found on PATH) with exactly env, standard input from /dev/null, standard output
+  // and error appended to log_path. pid() is -1 when it could not be started.
+  static Process Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       std::string log_path);
+
+  Process() = default;
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  ~Process();
+
+  int pid() const { return pid_; }
+  bool Running();
+  // Waits for the end; the exit status, or -1 when it was not started or did not exit by itself.
+  int Wait();
+  // Stops the process and returns its standard output and error so far.
+  std::string Stop();
+  // Standard output and error so far.
+  std::string Output() const;
+
+ private:
+  int pid_ = -1;
+  std::string log_path_;
+};
+
+// A private directory of its own (mkdtemp under $TMPDIR, else /tmp), removed with everything in
+// it on destruction. path() is empty when it could not be made.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // A fresh log file name in the directory for a run of program (a path or a name).
+  std::string LogFor(const std::string& program) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace e2e
