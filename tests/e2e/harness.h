@@ -32,10 +32,6 @@ namespace e2e {
 
 using Window = unsigned long;  // Xlib's Window (an XID)
 
-inline constexpr unsigned kLeft = 1;
-inline constexpr unsigned kMiddle = 2;
-inline constexpr unsigned kRight = 3;
-
 struct Point {
   int x = 0;
   int y = 0;

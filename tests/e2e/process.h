@@ -1,5 +1,5 @@
-// What every end-to-end test needs of its own processes, whatever the window system: a private
-// directory, child processes with their output in a log, and waiting for a condition.
+// What every end-to-end test needs, whatever the window system: a private directory, child
+// processes with their output in a log, waiting for a condition, the pointer's buttons.
 #pragma once
 
 #include <chrono>
@@ -10,6 +10,11 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+
+// Pointer buttons, numbered as X11 numbers them (and sway's seat commands, "button1" …).
+inline constexpr unsigned kLeft = 1;
+inline constexpr unsigned kMiddle = 2;
+inline constexpr unsigned kRight = 3;
 
 // Polls pred every `poll` until it holds or timeout passes; true when it held.
 [[nodiscard]] bool WaitFor(const std::function<bool()>& pred,
