@@ -6,6 +6,7 @@
 // what they showed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <variant>
@@ -80,69 +81,71 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
   auto sway = Sway::Start(options, &error);
   ASSERT_TRUE(sway) << error;
   ASSERT_TRUE(sway->Command("focus output " + Sway::OutputName(c.on)));
-  const Image empty = sway->GrabOutput(c.on);
+  // The pointer where the launcher will be (sway centres it on its output): no picture of the
+  // outputs then has it anywhere else. The desktop, as it is before the program starts:
+  const WaylandOutput& out = c.outputs[c.on];
+  sway->MovePointer(out.x + out.width / out.scale / 2, out.y + out.height / out.scale / 2);
+  std::vector<Image> desktop;
+  for (std::size_t i = 0; i < c.outputs.size(); ++i)
+    desktop.push_back(sway->GrabOutput(i));
 
   Process app = sway->Launch({kProgram}, c.platform);
   std::optional<LayoutRect> launcher;
   ASSERT_TRUE(WaitFor([&] { return (launcher = sway->WindowRect(kLauncher)).has_value(); }, 15s))
       << "no launcher: " << app.Output();
-
-  const WaylandOutput& out = c.outputs[c.on];
-  const int scale = out.scale;
-  const int x = launcher->x + c.button.x, y = launcher->y + c.button.y;
-  // The launcher without its column of buttons, whose look changes with hover and focus.
-  const auto without_buttons = [&](const Image& image) {
-    return Blanked(image, (launcher->x - out.x) * scale, (launcher->y - out.y) * scale, 90 * scale,
-                   launcher->height * scale);
-  };
-  sway->MovePointer(x, y);
-  // sway lists the window before it shows it: the launcher is in view once the output has
-  // changed and then stays as it is.
-  std::vector<Image> before(c.outputs.size());
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const Image now = without_buttons(sway->GrabOutput(c.on));
-        const bool settled = now == before[c.on] && now != without_buttons(empty);
-        before[c.on] = now;
-        return settled;
-      },
-      5s, 50ms))
+  // sway lists a window before it shows it, and gives it the pointer once it does.
+  ASSERT_TRUE(WaitFor([&] { return sway->GrabOutput(c.on) != desktop[c.on]; }))
       << "the launcher does not come into view";
-  for (std::size_t i = 0; i < c.outputs.size(); ++i) {
-    if (i != c.on) before[i] = sway->GrabOutput(i);
-  }
-  const auto expected = [&](const Screen& s) {
-    const int width = out.width, height = out.height;
-    if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, width, height);
-    if (const auto* f = std::get_if<Solid>(&s)) return Filled(f->c, width, height);
-    return before[c.on];
+
+  // The output without the launcher, whose look (hover, focus, a first frame at another scale)
+  // is not this test's business: what matters once a pattern closes is that nothing else of it
+  // is left.
+  const auto without_launcher = [&](const Image& image) {
+    return Blanked(image, (launcher->x - out.x) * out.scale, (launcher->y - out.y) * out.scale,
+                   launcher->width * out.scale, launcher->height * out.scale);
   };
-  const auto shows = [&](const Screen& s, long long* bad) {
-    if (std::holds_alternative<Launcher>(s)) {
-      return WaitFor(
-          [&] {
-            return (*bad = Mismatches(without_buttons(sway->GrabOutput(c.on)), expected(s))) == 0;
-          },
-          5s);
+  const auto expected = [&](const Screen& s) {
+    if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, out.width, out.height);
+    if (const auto* f = std::get_if<Solid>(&s)) return Filled(f->c, out.width, out.height);
+    return without_launcher(desktop[c.on]);
+  };
+  // Waits until the output shows s; when it does not, what it showed and what it should have
+  // go to failures/<case>/<what>-shown.png and -expected.png.
+  const auto shows = [&](const Screen& s, const std::string& what) -> testing::AssertionResult {
+    const bool launcher_again = std::holds_alternative<Launcher>(s);
+    const Image want = expected(s);
+    Image shown;
+    long long bad = -1;
+    if (WaitFor(
+            [&] {
+              shown = sway->GrabOutput(c.on);
+              bad = Mismatches(launcher_again ? without_launcher(shown) : shown, want);
+              return bad == 0;
+            },
+            5s)) {
+      return testing::AssertionSuccess();
     }
-    return sway->WaitForOutput(c.on, expected(s), 5s, bad);
+    const std::string dir = std::string("failures/") + c.name;
+    SavePng(shown, dir, what + "-shown");
+    SavePng(want, dir, what + "-expected");
+    return testing::AssertionFailure() << what << ": " << bad << " pixels differ; both pictures in "
+                                       << std::filesystem::absolute(dir) << "\n"
+                                       << app.Output();
   };
 
+  const int x = launcher->x + c.button.x, y = launcher->y + c.button.y;
   sway->Press(kLeft, x, y, 80ms);
-  long long bad = 0;
-  ASSERT_TRUE(shows(c.first, &bad)) << bad << " pixels differ\n" << app.Output();
+  ASSERT_TRUE(shows(c.first, "first"));
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     // The first press comes as soon as the pattern is seen, the pointer not moved; the others
     // past the 300 ms guard of the press before.
     if (i > 0) std::this_thread::sleep_for(350ms);
     sway->Press(c.steps[i].button, x, y);
-    EXPECT_TRUE(shows(c.steps[i].after, &bad))
-        << "after press " << i + 1 << ": " << bad << " pixels differ\n"
-        << app.Output();
+    EXPECT_TRUE(shows(c.steps[i].after, "press" + std::to_string(i + 1)));
   }
   for (std::size_t i = 0; i < c.outputs.size(); ++i) {
     if (i != c.on) {
-      EXPECT_EQ(Mismatches(sway->GrabOutput(i), before[i]), 0) << Sway::OutputName(i);
+      EXPECT_EQ(Mismatches(sway->GrabOutput(i), desktop[i]), 0) << Sway::OutputName(i);
     }
   }
   EXPECT_TRUE(app.Running()) << app.Output();

@@ -75,15 +75,12 @@ std::optional<LayoutRect> FindWindow(const QJsonObject& node, const QString& tit
   return std::nullopt;
 }
 
-struct PointerGlobals {
-  zwlr_virtual_pointer_manager_v1* manager = nullptr;
-};
-
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
               std::uint32_t) {
   if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-    static_cast<PointerGlobals*>(data)->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-        wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    *static_cast<zwlr_virtual_pointer_manager_v1**>(data) =
+        static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
   }
 }
 
@@ -91,26 +88,41 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 
 constexpr wl_registry_listener kRegistryListener{OnGlobal, OnGlobalRemove};
 
-// Connects to the compositor at socket and makes a virtual pointer there, which lives as long as
-// the connection; nullptr when the compositor offers none.
-wl_display* ConnectWithPointer(const std::string& socket) {
-  wl_display* display = wl_display_connect(socket.c_str());
-  if (!display) return nullptr;
-  PointerGlobals globals;
-  wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  wl_display_roundtrip(display);
-  if (!globals.manager) {
-    wl_display_disconnect(display);
-    return nullptr;
-  }
-  zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, nullptr);
-  // Handled when the roundtrip is done: the seat has its pointer from then on.
-  wl_display_roundtrip(display);
-  return display;
-}
-
 }  // namespace
+
+// A connection of the harness's own with a virtual pointer on it, which the seat has for as long
+// as the connection lasts.
+class Sway::PointerClient {
+ public:
+  // Connects to the compositor at socket; connected() is false when it cannot, or when the
+  // compositor offers no virtual pointers.
+  explicit PointerClient(const std::string& socket) : display_(wl_display_connect(socket.c_str())) {
+    if (!display_) return;
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &kRegistryListener, &manager_);
+    wl_display_roundtrip(display_);
+    if (!manager_) return;
+    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager_, nullptr);
+    // Handled when the roundtrip is done: the seat has its pointer from then on.
+    wl_display_roundtrip(display_);
+  }
+  ~PointerClient() {
+    if (pointer_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(pointer_));
+    if (manager_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
+    if (registry_) wl_registry_destroy(registry_);
+    if (display_) wl_display_disconnect(display_);
+  }
+  PointerClient(const PointerClient&) = delete;
+  PointerClient& operator=(const PointerClient&) = delete;
+
+  bool connected() const { return pointer_ != nullptr; }
+
+ private:
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  zwlr_virtual_pointer_manager_v1* manager_ = nullptr;
+  zwlr_virtual_pointer_v1* pointer_ = nullptr;
+};
 
 std::string Sway::OutputName(std::size_t i) {
   return "HEADLESS-" + std::to_string(i + 1);
@@ -156,6 +168,8 @@ std::unique_ptr<Sway> Sway::Start(const SwayOptions& options, std::string* error
     config << "output " << OutputName(i) << " mode " << o.width << "x" << o.height << " position "
            << o.x << " " << o.y << " scale " << o.scale << "\n";
   }
+  // No title bars or borders: a window's content area is all of it that is seen.
+  config << "default_border none\ndefault_floating_border none\n";
   config << "xwayland " << (options.xwayland ? "force" : "disable") << "\n";
   config << "exec " << (options.xwayland ? "xhost +si:localuser:" + user + " && " : "")
          << "printenv > " << Quoted(env_file + ".new") << " && mv " << Quoted(env_file + ".new")
@@ -188,13 +202,13 @@ std::unique_ptr<Sway> Sway::Start(const SwayOptions& options, std::string* error
   s->wayland_socket_ = s->runtime_dir_ + "/" + EnvValue(environment, "WAYLAND_DISPLAY");
   s->x_display_ = EnvValue(environment, "DISPLAY");
   if (options.xwayland && s->x_display_.empty()) return fail("sway started no XWayland");
-  s->pointer_client_ = ConnectWithPointer(s->wayland_socket_);
-  if (!s->pointer_client_) return fail("no virtual pointer on " + s->wayland_socket_);
+  s->pointer_ = std::make_unique<PointerClient>(s->wayland_socket_);
+  if (!s->pointer_->connected()) return fail("no virtual pointer on " + s->wayland_socket_);
   return s;
 }
 
 Sway::~Sway() {
-  if (pointer_client_) wl_display_disconnect(pointer_client_);
+  pointer_.reset();
   sway_.Stop();
 }
 
@@ -257,19 +271,6 @@ Image Sway::GrabOutput(std::size_t i) {
     return {};
   }
   return FromPpm(ReadFile(file));
-}
-
-bool Sway::WaitForOutput(std::size_t i, const Image& expected, std::chrono::milliseconds timeout,
-                         long long* mismatches) {
-  long long last = -1;
-  const bool ok = WaitFor(
-      [&] {
-        last = Mismatches(GrabOutput(i), expected);
-        return last == 0;
-      },
-      timeout);
-  if (mismatches) *mismatches = last;
-  return ok;
 }
 
 }  // namespace e2e

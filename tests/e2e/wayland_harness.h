@@ -6,7 +6,7 @@
 //   options.outputs = {{1920, 1080, 2, 0, 0}};
 //   auto sway = e2e::Sway::Start(options);
 //   e2e::Process app = sway->Launch({path}, e2e::Platform::kWayland);
-//   EXPECT_TRUE(sway->WaitForOutput(0, expected));
+//   EXPECT_EQ(e2e::Mismatches(sway->GrabOutput(0), expected), 0);
 //   sway->Press(e2e::kLeft, 480, 270);
 //
 // sway refuses to run as root: a test run as root runs it as nobody, with a runtime directory that
@@ -23,8 +23,6 @@
 
 #include "picture.h"
 #include "process.h"
-
-struct wl_display;
 
 namespace e2e {
 
@@ -84,10 +82,6 @@ class Sway {
 
   // Output i in its device pixels; empty if it cannot be read.
   Image GrabOutput(std::size_t i);
-  // Waits until output i equals expected; on timeout the last mismatch count goes to
-  // *mismatches.
-  bool WaitForOutput(std::size_t i, const Image& expected, std::chrono::milliseconds timeout = 5s,
-                     long long* mismatches = nullptr);
 
  private:
   Sway() = default;
@@ -101,7 +95,8 @@ class Sway {
   std::string ipc_socket_;
   std::string x_display_;
   Process sway_;
-  ::wl_display* pointer_client_ = nullptr;
+  class PointerClient;
+  std::unique_ptr<PointerClient> pointer_;
 };
 
 }  // namespace e2e
