@@ -65,7 +65,7 @@ class TfrmDispArea : public QWidget {
  protected:
   // The window's own presses, which it gets only while imgClient is hidden.
   void mousePressEvent(QMouseEvent* event) override;
-  // A change of the window's state (full screen, active) is answered with a frame.
+  // A change of the window's state (full screen or not) is answered with a frame.
   void changeEvent(QEvent* event) override;
 
  private:
