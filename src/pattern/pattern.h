@@ -4,6 +4,7 @@
 //   surface.h   Surface: W × H pixels stored 0xFFRRGGBB, rows packed, ready to show as they are
 //   canvas.h    Canvas: brush, pen, current point; FillRect, MoveTo, LineTo, Ellipse, all clipped
 //   routines.h  the seven routines that paint a whole pattern onto a canvas
+//   composer.h  Composer: a routine's canvas operations written row by row, each pixel once
 //
 // The display area owns one Surface, wraps it in a Canvas, calls a routine with the screen's size
 // in device pixels and shows the surface 1:1. Anything else that wants the patterns (the renderer,

@@ -1,7 +1,6 @@
 #include "surface.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -12,15 +11,14 @@
 namespace pattern {
 namespace {
 
-// Surfaces of 2 MiB and more start on a 2 MiB boundary and are offered huge pages: a gradation
-// band runs down every row, and with 4 KiB pages one band over a 4K surface touches more pages
-// than the TLB holds, 256 times per pattern.
+// Surfaces of 2 MiB and more start on a 2 MiB boundary and are offered huge pages: a full pass over
+// a screen-sized surface then takes a few hundred page walks instead of tens of thousands.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
 void Surface::Free::operator()(Pixel* p) const {
-  std::free(p);
+  ::operator delete (p, std::align_val_t{align});
 }
 
 Surface::Surface(std::int32_t width, std::int32_t height)
@@ -34,8 +32,7 @@ Surface::Surface(std::int32_t width, std::int32_t height)
   if (count == 0) return;
   const std::size_t align = count * sizeof(Pixel) >= kHugePage ? kHugePage : 64;
   const std::size_t bytes = (count * sizeof(Pixel) + align - 1) / align * align;
-  pixels_.reset(static_cast<Pixel*>(std::aligned_alloc(align, bytes)));
-  if (!pixels_) throw std::bad_alloc();
+  pixels_ = {static_cast<Pixel*>(::operator new (bytes, std::align_val_t{align})), Free{align}};
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (align == kHugePage) madvise(pixels_.get(), bytes, MADV_HUGEPAGE);  // a hint; may be refused
 #endif

@@ -39,6 +39,7 @@ class Surface {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   struct Free {
+    std::size_t align;
     void operator()(Pixel* p) const;
   };
   std::unique_ptr<Pixel[], Free> pixels_;
