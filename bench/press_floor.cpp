@@ -107,6 +107,7 @@ int main() {
   const GC gc = XCreateGC(d, w, 0, nullptr);
   XMapRaised(d, w);
   std::size_t shown = 0;
+  bool warm = false;
   for (;;) {
     XEvent e;
     XNextEvent(d, &e);
@@ -114,6 +115,12 @@ int main() {
       shown = (shown + 1) % frames.size();
       frames[shown]->Put(w, gc);
     } else if (e.type == Expose && e.xexpose.count == 0) {
+      if (!warm) {
+        // Every frame once before the presses come, so that the server has read each of them.
+        for (const auto& f : frames)
+          f->Put(w, gc);
+        warm = true;
+      }
       frames[shown]->Put(w, gc);
     }
   }
