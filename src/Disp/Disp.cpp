@@ -186,8 +186,7 @@ void TfrmDispArea::FitScreen() {
   QScreen* s = screen();
   const TPatternType v = VariantInView();
   const QSize device = toolkit::DeviceSize(*s);
-  if (v != ptNone && (ui->imgClient->Picture()->Width() != device.width() ||
-                      ui->imgClient->Picture()->Height() != device.height())) {
+  if (v != ptNone && ui->imgClient->PictureSize() != device) {
     try {
       ui->imgClient->SetPictureSize(device);
     } catch (...) {
@@ -215,10 +214,7 @@ void TfrmDispArea::ShowColor(pattern::Color color) {
 }
 
 void TfrmDispArea::Draw(TPatternType v) {
-  Canvas& canvas = ui->imgClient->Canvas();
-  const Surface& surface = canvas.Target();
-  RoutineFor(v)(canvas, surface.Width(), surface.Height());
-  ui->imgClient->Changed();
+  ui->imgClient->Draw(RoutineFor(v));
 }
 
 bool TfrmDispArea::ClickIntervalPassed() {
@@ -243,15 +239,15 @@ void TfrmDispArea::imgClientMouseDown(QObject*, Qt::MouseButton Button, Qt::Keyb
         SetColor(Next(kColorCycle, FColor));
         break;
       case ptGraduation:
-        if (const TPatternType next = Next(kGraduationCycle, FPattern); next != FPattern) {
-          FPattern = next;
-          Draw(next);
-        }
-        break;
       case ptApproximation:
-        if (const TPatternType next = Next(kApproximationCycle, FPattern); next != FPattern) {
+        if (const TPatternType next = FPatternType == ptGraduation
+                                          ? Next(kGraduationCycle, FPattern)
+                                          : Next(kApproximationCycle, FPattern);
+            next != FPattern) {
           FPattern = next;
           Draw(next);
+          // On the screen before the press's time is taken: a press is handled to its end.
+          ui->imgClient->repaint();
         }
         break;
       default:

@@ -18,7 +18,15 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }  // namespace
 
 void Surface::Free::operator()(Pixel* p) const {
-  ::operator delete (p, std::align_val_t{align});
+  if (align != 0) ::operator delete (p, std::align_val_t{align});
+}
+
+Surface Surface::Over(Pixel* pixels, std::int32_t width, std::int32_t height) {
+  Surface s;
+  s.width_ = std::max(width, 0);
+  s.height_ = std::max(height, 0);
+  s.pixels_ = {pixels, Free{0}};
+  return s;
 }
 
 Surface::Surface(std::int32_t width, std::int32_t height)

@@ -17,6 +17,9 @@ class Surface {
   // A W × H surface, every pixel black. Negative sizes count as 0. Throws std::bad_alloc when the
   // pixels cannot be had (also when W × H × 4 bytes does not fit the address space).
   Surface(std::int32_t width, std::int32_t height);
+  // A surface over width × height pixels that belong to someone else (rows packed, as here): it
+  // draws on them and never frees them, and they must outlive it.
+  static Surface Over(Pixel* pixels, std::int32_t width, std::int32_t height);
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
@@ -39,7 +42,7 @@ class Surface {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   struct Free {
-    std::size_t align;
+    std::size_t align;  // 0: the pixels are not ours
     void operator()(Pixel* p) const;
   };
   std::unique_ptr<Pixel[], Free> pixels_;
