@@ -114,6 +114,7 @@ class ScreenChangeTest : public QObject {
   void screenGoesAway();
   void hiddenWindowStaysAsItIs();
   void surfaceTooLargeHidesAndReports();
+  void pressAfterModeChange();
 };
 
 void ScreenChangeTest::modeChange_data() {
@@ -308,6 +309,33 @@ void ScreenChangeTest::surfaceTooLargeHidesAndReports() {
   QVERIFY(!a.isVisible());
   QCOMPARE(StateOf(f), before);
   QCOMPARE(SurfaceImage(*a.Image().Picture()), drawn);
+}
+
+// The variant in view went straight onto the screen, and its surface was never drawn; after the
+// change both it and the next press's variant are drawn at the new size, on the screen and on
+// the surface.
+void ScreenChangeTest::pressAfterModeChange() {
+  PluggedScreen monitor(kSecond, 96);
+  DispFixture f;
+  TfrmDispArea& a = *f.area;
+  f.clock->now = 100'000;
+  QCursor::setPos(monitor.screen()->geometry().center());
+  a.ShowPattern(6);
+  QVERIFY(QTest::qWaitForWindowExposed(&a));
+  a.imgClientMouseDown(&a, Qt::LeftButton, Qt::NoModifier, 0, 0);
+  QCOMPARE(Mismatches(OnScreen(a), EngineRendering(8, 1024, 768)), 0);
+
+  const QRect device(2000, 0, 1365, 767);
+  monitor.Change(device, 144);
+  Settle();
+  QVERIFY(QTest::qWaitForWindowExposed(&a));
+  QCoreApplication::processEvents();
+  QCOMPARE(Mismatches(OnScreen(a), EngineRendering(8, device.width(), device.height())), 0);
+  f.clock->now = 200'000;
+  a.imgClientMouseDown(&a, Qt::LeftButton, Qt::NoModifier, 0, 0);
+  const QImage expected = EngineRendering(9, device.width(), device.height());
+  QCOMPARE(Mismatches(OnScreen(a), expected), 0);
+  QCOMPARE(Mismatches(SurfaceImage(*a.Image().Picture()), expected), 0);
 }
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "images.h"
 
+#include <QBackingStore>
 #include <QWidget>
 #include <algorithm>
 
@@ -28,6 +29,14 @@ QImage Solid(QColor c, int width, int height) {
 QImage Grabbed(QWidget& widget, QSize device) {
   const QImage all = widget.grab().toImage();
   return device.isValid() ? all.copy(QRect(QPoint(0, 0), device)) : all;
+}
+
+QImage OnScreen(const QWidget& window) {
+  // On a raster platform the backing store paints on an image of the window's device pixels.
+  QBackingStore* store = window.backingStore();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image) return {};
+  return static_cast<const QImage*>(device)->copy();
 }
 
 long long Mismatches(const QImage& actual, const QImage& expected) {

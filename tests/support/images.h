@@ -25,6 +25,10 @@ QImage Solid(QColor c, int width, int height);
 // the real screen of an X server.)
 QImage Grabbed(QWidget& widget, QSize device = {});
 
+// What the window puts on the screen: its backing store, the device pixels that the platform
+// shows (read on the offscreen platform, which shows nothing else).
+QImage OnScreen(const QWidget& window);
+
 // Pixels of `actual` (its top-left width × height) that differ from `expected`; -1 when `actual` is
 // too small to hold it.
 long long Mismatches(const QImage& actual, const QImage& expected);
