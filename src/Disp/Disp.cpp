@@ -215,6 +215,25 @@ void TfrmDispArea::ShowColor(pattern::Color color) {
 
 void TfrmDispArea::Draw(TPatternType v) {
   ui->imgClient->Draw(RoutineFor(v));
+  PrepareNext();
+}
+
+void TfrmDispArea::DrawNow(TPatternType v) {
+  ui->imgClient->DrawNow(RoutineFor(v));
+  PrepareNext();
+}
+
+void TfrmDispArea::PrepareNext() {
+  if (const TPatternType next = NextVariant(); next != ptNone) {
+    ui->imgClient->Prepare(RoutineFor(next));
+  }
+}
+
+TPatternType TfrmDispArea::NextVariant() const {
+  TPatternType next = FPattern;
+  if (FPatternType == ptGraduation) next = Next(kGraduationCycle, FPattern);
+  if (FPatternType == ptApproximation) next = Next(kApproximationCycle, FPattern);
+  return next != FPattern ? next : ptNone;
 }
 
 bool TfrmDispArea::ClickIntervalPassed() {
@@ -240,14 +259,11 @@ void TfrmDispArea::imgClientMouseDown(QObject*, Qt::MouseButton Button, Qt::Keyb
         break;
       case ptGraduation:
       case ptApproximation:
-        if (const TPatternType next = FPatternType == ptGraduation
-                                          ? Next(kGraduationCycle, FPattern)
-                                          : Next(kApproximationCycle, FPattern);
-            next != FPattern) {
+        if (const TPatternType next = NextVariant(); next != ptNone) {
           FPattern = next;
-          Draw(next);
-          // On the screen before the press's time is taken: a press is handled to its end.
-          ui->imgClient->repaint();
+          // On its way to the screen before the press's time is taken: a press is handled to
+          // its end.
+          DrawNow(next);
         }
         break;
       default:

@@ -70,8 +70,13 @@ class TfrmDispArea : public QWidget {
 
  private:
   bool ClickIntervalPassed();
-  // Records nothing: draws variant v on the surface and asks for the repaint.
+  // Record nothing: draw variant v on the surface and ask for the repaint, or (DrawNow) send it to
+  // the screen before returning; then the variant that a left press would draw next is prepared.
   void Draw(pattern::TPatternType v);
+  void DrawNow(pattern::TPatternType v);
+  void PrepareNext();
+  // The variant that a left press would draw now, or ptNone.
+  pattern::TPatternType NextVariant() const;
   void ShowColor(pattern::Color color);
   // The drawn variant that the image shows now, or ptNone (solid colours, nothing drawn).
   pattern::TPatternType VariantInView() const;

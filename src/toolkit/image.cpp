@@ -1,14 +1,17 @@
 #include "toolkit/image.h"
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <cmath>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "toolkit/exception.h"
 
@@ -18,6 +21,9 @@ Image::Image(QWidget* parent) : QWidget(parent) {
   // Every pixel is painted by paintEvent, so Qt need not fill the background first: that would be
   // a second full write of the frame on every switch.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  ahead_timer_.setSingleShot(true);
+  ahead_timer_.setInterval(0);
+  connect(&ahead_timer_, &QTimer::timeout, this, &Image::DrawAhead);
 }
 
 Image::~Image() = default;
@@ -38,9 +44,12 @@ void Image::SetPictureSize(QSize device_size) {
   }
   try {
     pattern::Surface fresh(device_size.width(), device_size.height());
+    Withdraw();
     surface_ = std::move(fresh);
     routine_ = nullptr;
     stale_ = false;
+    in_store_ = false;
+    prepared_ = nullptr;
   } catch (const std::bad_alloc&) {
     throw Exception("Out of memory: a drawing surface of " + std::to_string(device_size.width()) +
                     " × " + std::to_string(device_size.height()) + " pixels cannot be allocated");
@@ -49,9 +58,32 @@ void Image::SetPictureSize(QSize device_size) {
 }
 
 void Image::Draw(pattern::Routine routine) {
+  Withdraw();
   routine_ = routine;
   stale_ = true;
+  in_store_ = false;
+  prepared_ = nullptr;
   update();
+}
+
+void Image::DrawNow(pattern::Routine routine) {
+  if (ahead_ == nullptr || ahead_ != routine || !isVisible()) {
+    Draw(routine);
+    repaint();
+    return;
+  }
+  // The backing store holds the picture already: it only goes to the screen.
+  routine_ = std::exchange(ahead_, nullptr);
+  stale_ = true;
+  in_store_ = true;
+  prepared_ = nullptr;
+  QWidget* top = window();
+  backingStore()->flush(QRegion(QRect(mapTo(top, QPoint(0, 0)), size())), top->windowHandle());
+}
+
+void Image::Prepare(pattern::Routine routine) {
+  prepared_ = routine;
+  ahead_timer_.start();
 }
 
 void Image::BringUpToDate() const {
@@ -59,6 +91,56 @@ void Image::BringUpToDate() const {
   pattern::Canvas canvas(*surface_);
   routine_(canvas, surface_->Width(), surface_->Height());
   stale_ = false;
+}
+
+void Image::Withdraw() {
+  if (ahead_ == nullptr) return;
+  if (prepared_ == nullptr) prepared_ = ahead_;  // to be drawn ahead again
+  ahead_ = nullptr;
+  in_store_ = false;
+  update();
+}
+
+void Image::DrawAhead() {
+  // Only where a flush copies the backing store to the screen: elsewhere (the offscreen platform,
+  // a Wayland compositor reading a buffer it was given) what the backing store holds may be shown.
+  if (prepared_ == nullptr || ahead_ != nullptr || !in_store_ || !isVisible() ||
+      QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return;
+  }
+  QWindow* window = this->window()->windowHandle();
+  QBackingStore* store = backingStore();
+  if (window == nullptr || !window->isExposed() || store == nullptr) return;
+  if (watched_ != window) {
+    if (watched_ != nullptr) watched_->removeEventFilter(this);
+    window->installEventFilter(this);
+    watched_ = window;
+  }
+  // Painting begins only once the server has read the frame in view from the backing store.
+  const QRegion all(QRect(mapTo(this->window(), QPoint(0, 0)), size()));
+  store->beginPaint(all);
+  if (QImage* target = StraightTarget(nullptr)) {
+    DrawStraight(*target, prepared_);
+    ahead_ = std::exchange(prepared_, nullptr);
+  }
+  store->endPaint();
+}
+
+bool Image::eventFilter(QObject* watched, QEvent* event) {
+  // An expose is answered from the backing store as it stands, unless the image is to be painted.
+  if (watched == watched_ && event->type() == QEvent::Expose) Withdraw();
+  return QWidget::eventFilter(watched, event);
+}
+
+void Image::resizeEvent(QResizeEvent* event) {
+  Withdraw();
+  QWidget::resizeEvent(event);
+}
+
+void Image::hideEvent(QHideEvent* event) {
+  Withdraw();
+  in_store_ = false;
+  QWidget::hideEvent(event);
 }
 
 void Image::paintEvent(QPaintEvent* event) {
@@ -73,53 +155,73 @@ void Image::paintEvent(QPaintEvent* event) {
   for (const QRect& r : uncovered)
     painter.fillRect(r, palette().window());
   if (!surface_ || surface_->PixelCount() == 0) return;
-  if (routine_ && PaintStraight(painter, event->region())) return;
-  BringUpToDate();
-  // A view of the surface's rows, no copy (writable data, so setting the ratio does not detach);
-  // RGB32 is also the window's own format, so the paint is a plain blit. At the device pixel
-  // ratio one surface pixel lands on one device pixel.
-  QImage view(reinterpret_cast<uchar*>(surface_->Row(0)), surface_->Width(), surface_->Height(),
-              static_cast<qsizetype>(surface_->Stride()), QImage::Format_RGB32);
-  view.setDevicePixelRatio(devicePixelRatioF());
-  painter.drawImage(QPointF(0, 0), view);
+  const bool whole = (QRegion(rect()) - event->region()).isEmpty();
+  QImage* target = routine_ != nullptr && painter.paintEngine() != nullptr
+                       ? StraightTarget(painter.paintEngine()->paintDevice())
+                       : nullptr;
+  if (ahead_ != nullptr) {
+    // The backing store holds a drawing ahead: the frame in view goes back over all of it, also
+    // where this paint does not reach.
+    if (prepared_ == nullptr) prepared_ = ahead_;
+    ahead_ = nullptr;
+    if (!whole && target != nullptr) DrawStraight(*target, routine_);
+    if (!whole && target == nullptr) update();
+  }
+  if (target != nullptr && whole) {
+    DrawStraight(*target, routine_);
+    in_store_ = true;
+  } else {
+    BringUpToDate();
+    // A view of the surface's rows, no copy (writable data, so setting the ratio does not
+    // detach); RGB32 is also the window's own format, so the paint is a plain blit. At the device
+    // pixel ratio one surface pixel lands on one device pixel.
+    QImage view(reinterpret_cast<uchar*>(surface_->Row(0)), surface_->Width(), surface_->Height(),
+                static_cast<qsizetype>(surface_->Stride()), QImage::Format_RGB32);
+    view.setDevicePixelRatio(devicePixelRatioF());
+    painter.drawImage(QPointF(0, 0), view);
+    if (whole) in_store_ = routine_ != nullptr;
+  }
+  if (prepared_ != nullptr) ahead_timer_.start();
 }
 
-bool Image::PaintStraight(QPainter& painter, const QRegion& region) {
-  // The painter must paint on the window's backing store, an image of 32-bit pixels in rows as
-  // packed as the surface's, whose pixel (0, 0) is the image's top-left device pixel.
+QImage* Image::StraightTarget(const QPaintDevice* device) const {
+  // The backing store, an image of 32-bit pixels in rows as packed as the surface's, whose pixel
+  // (0, 0) is the image's top-left device pixel; when painting, what the painter paints on.
   QBackingStore* store = backingStore();
-  QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
-  if (!store || device != store->paintDevice() || device->devType() != QInternal::Image) {
-    return false;
+  QPaintDevice* own = store != nullptr ? store->paintDevice() : nullptr;
+  if (own == nullptr || own->devType() != QInternal::Image ||
+      (device != nullptr && device != own)) {
+    return nullptr;
   }
-  const auto* target = static_cast<const QImage*>(device);
+  auto* target = static_cast<QImage*>(own);
   const QImage::Format format = target->format();
   if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
       format != QImage::Format_ARGB32_Premultiplied) {
-    return false;
+    return nullptr;
   }
   if (target->bytesPerLine() != static_cast<qsizetype>(target->width()) * 4 ||
       mapTo(window(), QPoint(0, 0)) != QPoint(0, 0)) {
-    return false;
+    return nullptr;
   }
-  // Every pixel the routine draws must be one that this paint repaints: the paint covers the
-  // whole image, and the surface lies within it.
+  // Every pixel the routine draws lies within the image.
   const qreal ratio = devicePixelRatioF();
   const QSize footprint(static_cast<int>(std::ceil(surface_->Width() / ratio)),
                         static_cast<int>(std::ceil(surface_->Height() / ratio)));
-  if (!(QRegion(rect()) - region).isEmpty() || footprint.width() > width() ||
-      footprint.height() > height() || surface_->Width() > target->width() ||
-      surface_->Height() > target->height()) {
-    return false;
+  if (footprint.width() > width() || footprint.height() > height() ||
+      surface_->Width() > target->width() || surface_->Height() > target->height()) {
+    return nullptr;
   }
+  return target;
+}
+
+void Image::DrawStraight(QImage& target, pattern::Routine routine) const {
   // Pixels 0xFFRRGGBB are those of all three formats, opaque. The bits are written in place, never
   // detached from the store (as bits() could): they are what goes to the screen.
   pattern::Surface pixels = pattern::Surface::Over(
-      reinterpret_cast<pattern::Pixel*>(const_cast<uchar*>(target->constBits())), target->width(),
-      target->height());
+      reinterpret_cast<pattern::Pixel*>(const_cast<uchar*>(target.constBits())), target.width(),
+      target.height());
   pattern::Canvas canvas(pixels);
-  routine_(canvas, surface_->Width(), surface_->Height());
-  return true;
+  routine(canvas, surface_->Width(), surface_->Height());
 }
 
 void Image::mousePressEvent(QMouseEvent* event) {

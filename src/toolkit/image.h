@@ -6,17 +6,24 @@
 // form's background).
 //
 // A screen-sized frame costs a pass over memory for every time it is written or copied, so a
-// drawing takes the shortest way to the screen: the paint runs the routine straight into the
-// window's backing store, the buffer that goes to the screen, instead of copying the surface there.
-// The surface's own pixels are drawn when something needs them: Picture(), or a paint that cannot
-// take the short way (a part of the image, another device).
+// drawing takes the shortest way to the screen. The paint runs the routine straight into the
+// window's backing store, the buffer that goes to the screen, instead of copying the surface
+// there; the surface's own pixels are drawn when something needs them (Picture(), or a paint that
+// cannot take the short way: a part of the image, another device). Where the platform copies the
+// backing store to the screen (X11), the drawing that is likely to come next (Prepare) is drawn
+// into the backing store ahead, once the frame in view has gone to the screen, and DrawNow of it
+// only sends it; anything that could show the backing store meanwhile (a paint, an expose, a
+// change of size or of the drawing) puts the frame in view back first.
 #pragma once
 
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
 #include "pattern/pattern.h"
+
+class QImage;
 
 namespace toolkit {
 
@@ -40,6 +47,10 @@ class Image : public QWidget {
   // The surface takes what routine draws on it at its size, and the image is to be repainted.
   // Only while HasPicture().
   void Draw(pattern::Routine routine);
+  // The same, and the new picture is on its way to the screen when this returns (if shown).
+  void DrawNow(pattern::Routine routine);
+  // routine is likely to be drawn next: drawn ahead where that pays (see above).
+  void Prepare(pattern::Routine routine);
 
  signals:
   // A press of the left, right or middle button, at (x, y) in the image's coordinates.
@@ -47,20 +58,35 @@ class Image : public QWidget {
                  int y);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  // Runs the surface's routine straight into the window's backing store, when that is what the
-  // painter paints on and the paint covers the whole image; false when it cannot.
-  bool PaintStraight(QPainter& painter, const QRegion& region);
+  // The window's backing store as an image that routines can draw on, with one surface pixel on
+  // one device pixel from its (0, 0), the surface lying within the image's part of it; nullptr
+  // when it is not such an image. device: what a painter paints on, or nullptr outside a paint.
+  QImage* StraightTarget(const QPaintDevice* device) const;
+  // Runs routine over the whole target, at the surface's size.
+  void DrawStraight(QImage& target, pattern::Routine routine) const;
   // Draws the surface's pixels if they are yet to be drawn.
   void BringUpToDate() const;
+  // Draws prepared_ into the backing store, if it can be and the frame in view is there.
+  void DrawAhead();
+  // The backing store is to show the frame in view again (a repaint of the whole image).
+  void Withdraw();
 
   // Logically const: the surface's pixels are its routine's picture whether drawn yet or not.
   mutable std::optional<pattern::Surface> surface_;
-  pattern::Routine routine_ = nullptr;  // what the surface holds, if a routine's picture
-  mutable bool stale_ = false;          // its pixels are still to be drawn
+  pattern::Routine routine_ = nullptr;   // what the surface holds, if a routine's picture
+  mutable bool stale_ = false;           // its pixels are still to be drawn
+  bool in_store_ = false;                // the backing store holds routine_'s picture, all of it
+  pattern::Routine prepared_ = nullptr;  // to be drawn ahead
+  pattern::Routine ahead_ = nullptr;     // drawn ahead: in the backing store instead of routine_'s
+  QTimer ahead_timer_;                   // DrawAhead once the event loop is idle
+  QWindow* watched_ = nullptr;           // the window whose exposes are watched
 };
 
 // Whether a press of this button is a mouse-down of the toolkit (left, right or middle).
