@@ -40,7 +40,11 @@ Surface::Surface(std::int32_t width, std::int32_t height)
   if (count == 0) return;
   const std::size_t align = count * sizeof(Pixel) >= kHugePage ? kHugePage : 64;
   const std::size_t bytes = (count * sizeof(Pixel) + align - 1) / align * align;
-  pixels_ = {static_cast<Pixel*>(::operator new (bytes, std::align_val_t{align})), Free{align}};
+  // The nothrow form: it fails by returning nullptr also where a throwing one would end the
+  // program (AddressSanitizer).
+  pixels_ = {static_cast<Pixel*>(::operator new (bytes, std::align_val_t{align}, std::nothrow)),
+             Free{align}};
+  if (!pixels_) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (align == kHugePage) madvise(pixels_.get(), bytes, MADV_HUGEPAGE);  // a hint; may be refused
 #endif
