@@ -4,26 +4,13 @@
 #include <cmath>
 #include <compare>
 
+#include "wide.h"
+
 namespace pattern {
 namespace {
 
 std::int64_t Abs(std::int64_t v) {
   return v < 0 ? -v : v;
-}
-
-// The exact product of two 64-bit numbers, comparable as a 128-bit number, in plain 64-bit
-// arithmetic so that every compiler builds it.
-struct Wide {
-  std::uint64_t high, low;
-  friend auto operator<=>(const Wide&, const Wide&) = default;
-};
-
-Wide Multiply(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
-  const std::uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFFu)};
 }
 
 }  // namespace

@@ -3,11 +3,32 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pattern/wide.h"
+
 namespace ref {
 namespace {
 
-__extension__ typedef __int128 i128;
-__extension__ typedef unsigned __int128 u128;
+using pattern::Multiply;
+using pattern::Wide;
+
+// floor(x / d) for 0 < d < 2^63 and a quotient that fits 64 bits, by long division one bit at a
+// time: slow and plainly right, and built by every compiler.
+std::uint64_t Divide(Wide x, std::uint64_t d) {
+  std::uint64_t q = 0, r = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    r = (r << 1) | (((bit >= 64 ? x.high : x.low) >> (bit % 64)) & 1u);  // r < d < 2^63: no loss
+    if (r >= d) {
+      r -= d;
+      q |= std::uint64_t{1} << (bit % 64);  // only at bit < 64, as the quotient fits 64 bits
+    }
+  }
+  return q;
+}
+
+Wide Plus(Wide a, std::uint64_t b) {
+  const std::uint64_t low = a.low + b;
+  return {a.high + (low < b ? 1 : 0), low};
+}
 
 // Calls rule(x, y, pixel) for every pixel of s.
 template <typename Rule>
@@ -44,7 +65,10 @@ bool OnLine(Point from, Point to, std::int64_t x, std::int64_t y) {
   const std::int64_t minor = x_major ? y - from.y : x - from.x;
   const std::int64_t i = (x_major ? dx : dy) < 0 ? -major : major;
   if (i < 0 || i >= n) return false;
-  const auto moved = static_cast<std::int64_t>((2 * static_cast<i128>(i) * a + n) / (2 * i128{n}));
+  // 2·i·a passes 2^64 for the longest lines.
+  const auto ui = static_cast<std::uint64_t>(i), ua = static_cast<std::uint64_t>(a);
+  const auto un = static_cast<std::uint64_t>(n);
+  const auto moved = static_cast<std::int64_t>(Divide(Plus(Multiply(2 * ui, ua), un), 2 * un));
   return ((x_major ? dy : dx) < 0 ? -minor : minor) == moved;
 }
 
@@ -57,11 +81,12 @@ bool InEllipse(const Box& box, std::int64_t x, std::int64_t y) {
   const std::int64_t u = 2 * x + 1 - (std::int64_t{box.x1} + box.x2);
   const std::int64_t v = 2 * y + 1 - (std::int64_t{box.y1} + box.y2);
   if (std::abs(u) <= 1 || std::abs(v) <= 1) return true;
-  const u128 w = static_cast<u128>(std::int64_t{box.x2} - box.x1);
-  const u128 h = static_cast<u128>(std::int64_t{box.y2} - box.y1);
-  const u128 uu = static_cast<u128>(std::abs(u));
-  const u128 vv = static_cast<u128>(std::abs(v));
-  return uu * uu * h * h <= w * w * (h * h - vv * vv);
+  const auto w = static_cast<std::uint64_t>(std::int64_t{box.x2} - box.x1);
+  const auto h = static_cast<std::uint64_t>(std::int64_t{box.y2} - box.y1);
+  const auto uu = static_cast<std::uint64_t>(std::abs(u));
+  const auto vv = static_cast<std::uint64_t>(std::abs(v));
+  // Each square fits 64 bits; the products are exact in 128.
+  return Multiply(uu * uu, h * h) <= Multiply(w * w, h * h - vv * vv);
 }
 
 bool OnEllipseOutline(const Box& box, std::int64_t x, std::int64_t y) {
