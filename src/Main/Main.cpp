@@ -32,6 +32,20 @@ QFont FormFont(int pixelSize, bool bold) {
   return font;
 }
 
+// The font that the form gives a widget in its fontHeight, fontBold and fontColor properties (the
+// character height in pixels, negative, as the other front end's toolkit has it); a widget without
+// them inherits its parent's.
+void ApplyFormFont(QWidget& widget) {
+  const QVariant height = widget.property("fontHeight");
+  if (!height.isValid()) return;
+  widget.setFont(FormFont(-height.toInt(), widget.property("fontBold").toBool()));
+  if (widget.property("fontColor").toString() == QLatin1String("clRed")) {
+    QPalette red = widget.palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    widget.setPalette(red);
+  }
+}
+
 // The frame that an X11 window manager has put around the window (its _NET_FRAME_EXTENTS), or
 // nothing while there is none or not under X11. Read directly: Qt's own idea of the frame lags
 // behind for the first moments after mapping.
@@ -73,15 +87,9 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::Tfr
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(592, 373);
 
-  setFont(FormFont(12, false));
-  const QFont title = FormFont(16, true);
-  for (QLabel* label : {ui->lblClossHatchTitle, ui->lblColorFillTitle, ui->lblGraduationTitle,
-                        ui->lblApproximationTitle})
-    label->setFont(title);
-  ui->lblWarning->setFont(FormFont(15, true));
-  QPalette red = ui->lblWarning->palette();
-  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-  ui->lblWarning->setPalette(red);
+  ApplyFormFont(*this);
+  for (QWidget* component : findChildren<QWidget*>())
+    ApplyFormFont(*component);
 
   ui->bbtnClossHatch->setFocus();
 
