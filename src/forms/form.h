@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "pattern/types.h"
+#include "rules/colors.h"
 
 namespace forms {
 
-// The toolkit's system colour for window text (clSystemColor | COLOR_WINDOWTEXT); any other colour
-// is packed 0x00BBGGRR.
-inline constexpr pattern::Color clWindowText = 0x80000008u;
+// A font colour is a packed 0x00BBGGRR colour or a system colour (rules/colors.h).
+using rules::clWindowText;
 
 enum class Kind { kLabel, kPictureButton, kGroupBox };
 

@@ -1,38 +1,37 @@
-// The display area against a model of its rules: long random runs of presses (left, right,
-// middle, through the window and straight into the handlers), clock advances around the 300 ms
-// guard and across the 32-bit wrap, and ShowPattern with any number. After every step the window's
-// state, the alert sound and the whole surface are compared with what the model says; now and then
-// also the whole picture the window shows.
+// The display area's rules against a model of them: long random runs of presses (left, right,
+// middle), clock advances around the 300 ms guard and across the 32-bit wrap, and ShowPattern with
+// any number. After every step the rules' state, what they told the window (visible, image,
+// colour), the alert sound and the whole surface are compared with what the model says.
 //
 // The model below is written from the display area's state and cycle tables only; it shares
-// nothing with the window's code but the pattern engine that draws the expected pictures.
-//
-// Run on a small offscreen screen (QT_QPA_PLATFORM=offscreen:configfile=…, 64 × 48) so that a
-// redraw costs next to nothing.
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTest>
+// nothing with the rules' code but the pattern engine that draws the expected pictures. No window
+// and no toolkit: the rules drive a view that keeps a small surface (64 × 48), so a redraw costs
+// next to nothing, and the same test runs in the Windows build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 
-#include "Disp.h"
-#include "fakes.h"
-#include "images.h"
-#include "toolkit/color.h"
+#include "pattern/pattern.h"
+#include "rules/colors.h"
+#include "rules/disp_rules.h"
 
 using namespace pattern;
 
 namespace {
 
 // ---- The model ------------------------------------------------------------------------------
+
+using rules::Button;
 
 // Packed colours (0x00BBGGRR) as the tables give them.
 constexpr Color kRed = 0x0000FF, kGreen = 0x008000, kBlue = 0xFF0000, kWhite = 0xFFFFFF,
@@ -42,7 +41,7 @@ struct Model {
   bool shown = false;
   TPatternType patternType = 0;
   TPatternType pattern = 0;
-  Color color = toolkit::clBtnFace;
+  Color color = rules::clBtnFace;
   std::uint32_t lastClickTime = 0;
   bool imageVisible = true;
   // The variant last drawn on the surface, or 0 while nothing has been drawn (no surface yet).
@@ -73,18 +72,17 @@ struct Model {
 
   // A press handled at clock `now`; the clock moves on by `drawing` between the interval test and
   // the read after the drawing.
-  void Press(Qt::MouseButton button, std::uint32_t now, std::uint32_t drawing) {
+  void Press(Button button, std::uint32_t now, std::uint32_t drawing) {
     alert = false;
-    if (button == Qt::RightButton) {
+    if (button == Button::kRight) {
       shown = false;
       return;
     }
-    if (button != Qt::LeftButton && button != Qt::MiddleButton) return;  // no mouse-down at all
     if (static_cast<std::uint32_t>(now - lastClickTime) <= 300) {
       alert = true;
       return;
     }
-    if (button == Qt::MiddleButton) {
+    if (button == Button::kMiddle) {
       shown = false;
       return;
     }
@@ -133,13 +131,10 @@ class Random {
   std::mt19937_64 engine_;
 };
 
-enum class Route { kWindow, kImageHandler, kFormHandler };
-
 struct Step {
   enum Kind { kShowPattern, kPress, kClose } kind = kPress;
   TPatternType n = 0;
-  Qt::MouseButton button = Qt::LeftButton;
-  Route route = Route::kWindow;
+  Button button = Button::kLeft;
   std::uint32_t now = 0;      // the clock at the step
   std::uint32_t drawing = 0;  // how far the clock moves on at each read
 };
@@ -194,26 +189,18 @@ Step RandomStep(Random& r, const Model& m, std::uint32_t now) {
     s.kind = Step::kClose;
     return s;
   }
-  constexpr std::array<Qt::MouseButton, 20> kButtons{
-      Qt::LeftButton,  Qt::LeftButton,   Qt::LeftButton,   Qt::LeftButton,  Qt::LeftButton,
-      Qt::LeftButton,  Qt::LeftButton,   Qt::LeftButton,   Qt::LeftButton,  Qt::LeftButton,
-      Qt::LeftButton,  Qt::LeftButton,   Qt::LeftButton,   Qt::LeftButton,  Qt::LeftButton,
-      Qt::RightButton, Qt::MiddleButton, Qt::MiddleButton, Qt::RightButton, Qt::BackButton};
+  constexpr std::array<Button, 20> kButtons{
+      Button::kLeft, Button::kLeft,  Button::kLeft,   Button::kLeft,   Button::kLeft,
+      Button::kLeft, Button::kLeft,  Button::kLeft,   Button::kLeft,   Button::kLeft,
+      Button::kLeft, Button::kLeft,  Button::kLeft,   Button::kLeft,   Button::kLeft,
+      Button::kLeft, Button::kRight, Button::kMiddle, Button::kMiddle, Button::kRight};
   s.button = r.Pick(kButtons);
-  constexpr std::array<Route, 6> kRoutes{Route::kWindow, Route::kWindow,       Route::kWindow,
-                                         Route::kWindow, Route::kImageHandler, Route::kFormHandler};
-  // Only the window tells other buttons from mouse-downs; the handlers take the three alone.
-  s.route = s.button == Qt::BackButton ? Route::kWindow : r.Pick(kRoutes);
   return s;
 }
 
 std::string Describe(const Step& s) {
-  static const std::map<Qt::MouseButton, const char*> kNames{{Qt::LeftButton, "left"},
-                                                             {Qt::RightButton, "right"},
-                                                             {Qt::MiddleButton, "middle"},
-                                                             {Qt::BackButton, "back"}};
-  static const char* const kRoutes[] = {"on the window", "into imgClientMouseDown",
-                                        "into FormMouseDown"};
+  static const std::map<Button, const char*> kNames{
+      {Button::kLeft, "left"}, {Button::kRight, "right"}, {Button::kMiddle, "middle"}};
   std::string out = "clock " + std::to_string(s.now) + " (+" + std::to_string(s.drawing) + "): ";
   switch (s.kind) {
     case Step::kShowPattern:
@@ -223,7 +210,7 @@ std::string Describe(const Step& s) {
     case Step::kPress:
       break;
   }
-  return out + kNames.at(s.button) + " press " + kRoutes[static_cast<int>(s.route)];
+  return out + kNames.at(s.button) + " press";
 }
 
 std::string Describe(const Model& m) {
@@ -236,102 +223,111 @@ std::string Describe(const Model& m) {
   return text;
 }
 
-// ---- Comparing the window with the model ----------------------------------------------------
+// ---- The rules' window ---------------------------------------------------------------------
 
-// The engine's picture of each drawn variant at the screen's size, made once.
-class Pictures {
+constexpr std::int32_t kWidth = 64, kHeight = 48;
+
+// Reads `now`, then moves on by `step` for the next read (a drawing that takes time).
+class FakeClock final : public rules::Clock {
  public:
-  explicit Pictures(QSize size) {
-    for (TPatternType v : {1, 7, 8, 9, 10, 12, 13})
-      pictures_.emplace(v, EngineRendering(v, size.width(), size.height()));
+  std::uint32_t Milliseconds() override {
+    const std::uint32_t t = now;
+    now += step;
+    return t;
   }
-  const QImage& Of(TPatternType v) const { return pictures_.at(v); }
-
- private:
-  std::map<TPatternType, QImage> pictures_;
+  std::uint32_t now = 0;
+  std::uint32_t step = 0;
 };
 
-// Whether the surface holds exactly the picture's pixels (compared in place: this runs after every
-// step).
-bool SameAs(const Surface& surface, const QImage& picture) {
-  if (surface.Width() != picture.width() || surface.Height() != picture.height()) return false;
-  for (int y = 0; y < surface.Height(); ++y) {
-    if (std::memcmp(surface.Row(y), picture.constScanLine(y), surface.Stride()) != 0) return false;
+class RecordingSound final : public rules::Sound {
+ public:
+  void Alert() override { ++alerts; }
+  int alerts = 0;
+};
+
+// A window as the rules see it: what it was told, and a surface made at the first drawing.
+class View final : public rules::DispView {
+ public:
+  void PrepareScreen(rules::Showing showing) override {
+    if (showing == rules::Showing::kDrawing && !surface) surface.emplace(kWidth, kHeight);
   }
-  return true;
-}
+  void CoverScreen() override {}
+  void SetImageVisible(bool visible) override { imageVisible = visible; }
+  void SetColor(Color c) override { color = c; }
+  void Draw(Routine routine) override {
+    Canvas canvas(*surface);
+    routine(canvas, surface->Width(), surface->Height());
+  }
+  void ShowWindow() override { shown = true; }
+  void Close() override { shown = false; }
 
-// The background colour as it is painted.
-QColor Background(Color c) {
-  if (c == toolkit::clBtnFace) return QGuiApplication::palette().color(QPalette::Button);
-  return QColor(RedOf(c), GreenOf(c), BlueOf(c));
-}
+  bool shown = false;
+  bool imageVisible = true;
+  Color color = rules::clBtnFace;
+  std::optional<Surface> surface;
+};
 
-// Where the window and the model part, or nothing.
-std::optional<std::string> Difference(TfrmDispArea& a, int alerts, const Model& m,
-                                      const Pictures& pictures, bool lookAtWindow) {
+// The engine's picture of each drawn variant at the surface's size, made once.
+class Pictures {
+ public:
+  Pictures() {
+    for (TPatternType v : {1, 7, 8, 9, 10, 12, 13}) {
+      Surface& s = pictures_.try_emplace(v, kWidth, kHeight).first->second;
+      Canvas canvas(s);
+      RoutineFor(v)(canvas, kWidth, kHeight);
+    }
+  }
+  const Surface& Of(TPatternType v) const { return pictures_.at(v); }
+
+ private:
+  std::map<TPatternType, Surface> pictures_;
+};
+
+// Where the rules and their window part from the model, or nothing.
+std::optional<std::string> Difference(const rules::DispRules& rules, const View& view, int alerts,
+                                      const Model& m, const Pictures& pictures) {
   auto differ = [](const char* what, auto actual, auto expected) -> std::optional<std::string> {
     if (actual == expected) return std::nullopt;
     return std::string(what) + " is " + std::to_string(actual) + ", the model says " +
            std::to_string(expected);
   };
-  auto differInColour = [](Color actual, Color expected) -> std::optional<std::string> {
+  auto differInColour = [](const char* what, Color actual,
+                           Color expected) -> std::optional<std::string> {
     if (actual == expected) return std::nullopt;
-    char text[64];
-    std::snprintf(text, sizeof text, "Color is 0x%06X, the model says 0x%06X", actual, expected);
+    char text[80];
+    std::snprintf(text, sizeof text, "%s is 0x%06X, the model says 0x%06X", what, actual, expected);
     return text;
   };
   std::optional<std::string> d;
-  if ((d = differ("visible", a.isVisible(), m.shown))) return d;
-  if ((d = differ("FPatternType", a.PatternType(), m.patternType))) return d;
-  if ((d = differ("FPattern", a.Pattern(), m.pattern))) return d;
-  if ((d = differInColour(a.Color(), m.color))) return d;
-  if ((d = differ("FLastClickTime", a.LastClickTime(), m.lastClickTime))) return d;
-  if ((d = differ("image visible", a.ImageVisible(), m.imageVisible))) return d;
+  if ((d = differ("visible", view.shown, m.shown))) return d;
+  if ((d = differ("FPatternType", rules.PatternType(), m.patternType))) return d;
+  if ((d = differ("FPattern", rules.Pattern(), m.pattern))) return d;
+  if ((d = differInColour("Color", rules.Color(), m.color))) return d;
+  if ((d = differInColour("the window's colour", view.color, m.color))) return d;
+  if ((d = differ("FLastClickTime", rules.LastClickTime(), m.lastClickTime))) return d;
+  if ((d = differ("image visible", rules.ImageVisible(), m.imageVisible))) return d;
+  if ((d = differ("the window's image visible", view.imageVisible, m.imageVisible))) return d;
   if ((d = differ("alerts this step", alerts, m.alert ? 1 : 0))) return d;
-
-  const Surface* surface = a.Image().Picture();
-  if ((d = differ("has a surface", surface != nullptr, m.drawn != 0))) return d;
-  if (surface && !SameAs(*surface, pictures.Of(m.drawn))) {
-    return "the surface is not the engine's picture of " + std::to_string(m.drawn);
-  }
-
-  if (lookAtWindow && m.shown) {
-    const QSize size = a.size();
-    const QImage expected = m.imageVisible && m.drawn != 0
-                                ? pictures.Of(m.drawn)
-                                : Solid(Background(m.color), size.width(), size.height());
-    const long long bad = Mismatches(Grabbed(a), expected);
-    if (bad != 0) return "the window shows " + std::to_string(bad) + " wrong pixels";
+  if ((d = differ("has a surface", view.surface.has_value(), m.drawn != 0))) return d;
+  if (view.surface) {
+    const auto actual = view.surface->Pixels(), expected = pictures.Of(m.drawn).Pixels();
+    if (!std::equal(actual.begin(), actual.end(), expected.begin(), expected.end()))
+      return "the surface is not the engine's picture of " + std::to_string(m.drawn);
   }
   return std::nullopt;
 }
 
-void Apply(TfrmDispArea& a, const Step& s, Random& r) {
+void Apply(rules::DispRules& rules, View& view, const Step& s) {
   switch (s.kind) {
     case Step::kShowPattern:
-      a.ShowPattern(s.n);
+      rules.ShowPattern(s.n);
       return;
     case Step::kClose:
-      a.close();
+      view.Close();  // a close request from the system hides the window, past the rules
       return;
     case Step::kPress:
-      break;
-  }
-  // Position and shift state are not looked at; vary them all the same.
-  const int x = static_cast<int>(r.Below(static_cast<std::uint64_t>(a.width())));
-  const int y = static_cast<int>(r.Below(static_cast<std::uint64_t>(a.height())));
-  const Qt::KeyboardModifiers shift = r.Chance(20) ? Qt::ShiftModifier : Qt::NoModifier;
-  switch (s.route) {
-    case Route::kWindow:
-      QTest::mouseClick(a.windowHandle(), s.button, shift, QPoint(x, y));
-      break;
-    case Route::kImageHandler:
-      a.imgClientMouseDown(&a, s.button, shift, x, y);
-      break;
-    case Route::kFormHandler:
-      a.FormMouseDown(&a, s.button, shift, x, y);
-      break;
+      rules.MouseDown(s.button);
+      return;
   }
 }
 
@@ -378,11 +374,11 @@ class Coverage {
     if (s.kind != Step::kPress) return;
     const std::uint32_t d = s.now - m.lastClickTime;
     const bool wrapped = s.now < m.lastClickTime;
-    const bool left = s.button == Qt::LeftButton, middle = s.button == Qt::MiddleButton;
+    const bool left = s.button == Button::kLeft, middle = s.button == Button::kMiddle;
     if ((left || middle) && d == 300) ++met[kRefusedAt300];
     if (left && d == 301) ++met[kAcceptedAt301];
     if (left && wrapped) ++met[d > 300 ? kAcceptedAcrossWrap : kRefusedAcrossWrap];
-    if (s.button == Qt::RightButton && d <= 300) ++met[kRightWithinGuard];
+    if (s.button == Button::kRight && d <= 300) ++met[kRightWithinGuard];
     if (middle && d > 300) ++met[kMiddleAccepted];
     if (left && d > 300) {
       if (m.patternType == 2) ++met[kColourStepped];
@@ -395,47 +391,29 @@ class Coverage {
   std::array<int, kSituations> met{};
 };
 
-}  // namespace
-
-class ModelTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void initTestCase();
-  void randomRun_data();
-  void randomRun();
+struct RunCase {
+  std::uint64_t seed;
+  std::uint32_t clockStart;
+  int steps;
+  const char* name;
 };
 
-void ModelTest::initTestCase() {
-  // The runs are sized for a small screen; a larger one would only make them slow.
-  const QSize size = QGuiApplication::primaryScreen()->size();
-  QVERIFY2(size.width() * size.height() <= 64 * 48,
-           "run with QT_QPA_PLATFORM=offscreen:configfile=<a 64 × 48 screen>");
+void PrintTo(const RunCase& run, std::ostream* os) {
+  *os << run.name;
 }
 
-void ModelTest::randomRun_data() {
-  QTest::addColumn<quint64>("seed");
-  QTest::addColumn<uint>("clockStart");
-  QTest::addColumn<int>("steps");
-  // Starting at 0 the first presses fall in the first 300 ms after start-up; near 2^32 the clock
-  // wraps within the first seconds of the run.
-  QTest::newRow("seed 1, clock from 0") << quint64{1} << 0u << 25'000;
-  QTest::newRow("seed 2, clock 1000 before the wrap") << quint64{2} << 0xFFFFFC17u << 25'000;
-  QTest::newRow("seed 3, clock 150 before the wrap") << quint64{3} << 0xFFFFFF69u << 25'000;
-  QTest::newRow("seed 4, clock at 2^31") << quint64{4} << 0x80000000u << 25'000;
-}
+class ModelTest : public ::testing::TestWithParam<RunCase> {};
 
-void ModelTest::randomRun() {
-  QFETCH(quint64, seed);
-  QFETCH(uint, clockStart);
-  QFETCH(int, steps);
-
-  DispFixture f;
-  TfrmDispArea& a = *f.area;
-  const Pictures pictures(QGuiApplication::primaryScreen()->size());
-  Random r(seed);
+TEST_P(ModelTest, RandomRun) {
+  const RunCase& run = GetParam();
+  FakeClock clock;
+  RecordingSound sound;
+  View view;
+  rules::DispRules rules(view, clock, sound);
+  const Pictures pictures;
+  Random r(run.seed);
   Model m;
-  std::uint32_t now = clockStart;
+  std::uint32_t now = run.clockStart;
   // The last steps with the model's state after each, written out only on a mismatch.
   struct Taken {
     int number;
@@ -445,16 +423,15 @@ void ModelTest::randomRun() {
   std::deque<Taken> history;
   Coverage coverage;
 
-  for (int i = 0; i < steps; ++i) {
+  for (int i = 0; i < run.steps; ++i) {
     const Step s = RandomStep(r, m, now);
     now = s.now;
-    f.clock->now = s.now;
-    f.clock->step = s.drawing;
-    const int alertsBefore = f.sound->alerts;
+    clock.now = s.now;
+    clock.step = s.drawing;
+    const int alertsBefore = sound.alerts;
 
     coverage.Note(s, m);
-    Apply(a, s, r);
-    QCoreApplication::processEvents();  // the repaints, as after every handler
+    Apply(rules, view, s);
     switch (s.kind) {
       case Step::kShowPattern:
         m.ShowPattern(s.n);
@@ -469,23 +446,30 @@ void ModelTest::randomRun() {
 
     history.push_back({i, s, m});
     if (history.size() > 12) history.pop_front();
-    const auto difference =
-        Difference(a, f.sound->alerts - alertsBefore, m, pictures, /*lookAtWindow=*/i % 97 == 0);
-    if (difference) {
-      std::string report = "seed " + std::to_string(seed) + ", step " + std::to_string(i) + ": " +
-                           *difference + "\nthe last steps, with the model's state after each:";
+    if (const auto difference = Difference(rules, view, sound.alerts - alertsBefore, m, pictures)) {
+      std::string report = "seed " + std::to_string(run.seed) + ", step " + std::to_string(i) +
+                           ": " + *difference +
+                           "\nthe last steps, with the model's state after each:";
       for (const Taken& t : history)
         report +=
             "\n  #" + std::to_string(t.number) + " " + Describe(t.step) + " → " + Describe(t.after);
-      QFAIL(report.c_str());
+      FAIL() << report;
     }
   }
-  for (int i = 0; i < Coverage::kSituations; ++i)
-    qInfo("%6d × %s", coverage.met[i], Coverage::kNames[i]);
-  for (int i = 0; i < Coverage::kSituations; ++i)
-    QVERIFY2(coverage.met[i] > 0,
-             (std::string("the run never met: ") + Coverage::kNames[i]).c_str());
+  for (int i = 0; i < Coverage::kSituations; ++i) {
+    std::printf("%6d × %s\n", coverage.met[i], Coverage::kNames[i]);
+    EXPECT_GT(coverage.met[i], 0) << "the run never met: " << Coverage::kNames[i];
+  }
 }
 
-QTEST_MAIN(ModelTest)
-#include "model_test.moc"
+// Starting at 0 the first presses fall in the first 300 ms after start-up; near 2^32 the clock
+// wraps within the first seconds of the run.
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, ModelTest,
+    ::testing::Values(RunCase{1, 0u, 25'000, "Seed1ClockFrom0"},
+                      RunCase{2, 0xFFFFFC17u, 25'000, "Seed2Clock1000BeforeTheWrap"},
+                      RunCase{3, 0xFFFFFF69u, 25'000, "Seed3Clock150BeforeTheWrap"},
+                      RunCase{4, 0x80000000u, 25'000, "Seed4ClockAt2To31"}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

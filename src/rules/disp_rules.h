@@ -1,0 +1,112 @@
+// The display area's rules, written once for both front ends and free of any toolkit: what
+// ShowPattern records, draws or shows and in which order, how a press is handled, the three cycles
+// of a left press, the 300 ms rule on the millisecond clock and what carries over from one showing
+// to the next. A front end's TfrmDispArea holds one DispRules, turns its platform's input into
+// ShowPattern and MouseDown, and carries out what the rules ask of it through DispView.
+//
+//   ShowPattern(n): the window prepares the screen (and a surface of its size if one is needed),
+//   FPatternType = n, FPattern = ptNone, the window covers the screen, the image is shown, then by
+//   n: a routine draws (its variant recorded first), or the image is hidden and the background
+//   takes a solid colour, or nothing; then the window is shown.
+//
+//   MouseDown(button): right closes; a left or middle press within 300 ms of the last accepted
+//   left press sounds the alert and changes nothing; left steps through the cycle of FPatternType
+//   (2 by the colour, 6 and 11 by FPattern) and records the clock after drawing; middle closes.
+#pragma once
+
+#include <cstdint>
+
+#include "pattern/pattern.h"
+#include "rules/colors.h"
+
+namespace rules {
+
+// The millisecond clock: an unsigned 32-bit count of milliseconds since the system started. It
+// wraps after about 49.7 days, so differences are taken modulo 2^32.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::uint32_t Milliseconds() = 0;
+};
+
+// The alert sound, for a press that comes too soon.
+class Sound {
+ public:
+  virtual ~Sound() = default;
+  virtual void Alert() = 0;
+};
+
+enum class Button { kLeft, kRight, kMiddle };
+
+// What ShowPattern(n) needs of the surface.
+enum class Showing {
+  kColor,    // a solid colour: the image is hidden, no surface is needed
+  kDrawing,  // a routine draws over the whole surface
+  kAsItIs,   // the surface shows what was last drawn on it, if anything
+};
+
+// What the rules ask of the window that shows them.
+class DispView {
+ public:
+  virtual ~DispView() = default;
+  // Chooses the screen to cover and makes sure of what `showing` needs of a surface at that
+  // screen's size in device pixels. Called first, so that whatever it throws leaves everything
+  // as it was.
+  virtual void PrepareScreen(Showing showing) = 0;
+  // Sizes the window to the chosen screen and places it at its top-left corner.
+  virtual void CoverScreen() = 0;
+  virtual void SetImageVisible(bool visible) = 0;
+  // The background colour, a packed colour or a system colour (clBtnFace at the start).
+  virtual void SetColor(pattern::Color color) = 0;
+  // Draws with the routine over the whole surface, then repaints it.
+  virtual void Draw(pattern::Routine routine) = 0;
+  // Makes the window visible and active, above other windows; no change if it already is.
+  virtual void ShowWindow() = 0;
+  // Hides the window; the launcher is active again.
+  virtual void Close() = 0;
+};
+
+class DispRules {
+ public:
+  // The click interval: a press this many milliseconds or less after the last accepted left press
+  // is refused.
+  static constexpr std::uint32_t kClickInterval = 300;
+
+  DispRules(DispView& view, Clock& clock, Sound& sound)
+      : view_(view), clock_(clock), sound_(sound) {}
+
+  // Shows pattern number n, or the first pattern of group n; any number is handled. Always true.
+  bool ShowPattern(pattern::TPatternType n);
+  void MouseDown(Button button);
+  // Whether more than kClickInterval milliseconds have passed since FLastClickTime.
+  bool ClickIntervalPassed();
+
+  pattern::TPatternType PatternType() const { return FPatternType; }
+  pattern::TPatternType Pattern() const { return FPattern; }
+  std::uint32_t LastClickTime() const { return FLastClickTime; }
+  pattern::Color Color() const { return FColor; }
+  bool ImageVisible() const { return FImageVisible; }
+  // The drawn variant that the image shows now (what to draw again when the screen changes), or
+  // ptNone while the image is hidden or shows nothing that the rules drew for this showing.
+  pattern::TPatternType VariantInView() const;
+
+  // The variant that ShowPattern(n) draws (a group draws its first member), or ptNone.
+  static pattern::TPatternType DrawnBy(pattern::TPatternType n);
+  static Showing ShowingFor(pattern::TPatternType n);
+
+ private:
+  void ShowColor(pattern::Color color);
+  void SetColor(pattern::Color color);
+  void Draw(pattern::TPatternType variant);
+
+  DispView& view_;
+  Clock& clock_;
+  Sound& sound_;
+  pattern::TPatternType FPatternType = 0;
+  pattern::TPatternType FPattern = pattern::ptNone;
+  std::uint32_t FLastClickTime = 0;
+  pattern::Color FColor = clBtnFace;
+  bool FImageVisible = true;
+};
+
+}  // namespace rules
