@@ -40,6 +40,11 @@ T Next(const std::array<std::pair<T, T>, N>& cycle, T now) {
 
 }  // namespace
 
+std::string SurfaceFailureText(std::int32_t width, std::int32_t height) {
+  return "Out of memory: a drawing surface of " + std::to_string(width) + " × " +
+         std::to_string(height) + " pixels cannot be allocated";
+}
+
 TPatternType DispRules::DrawnBy(TPatternType n) {
   switch (n) {
     case ptGraduation:

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "pattern/pattern.h"
 #include "rules/colors.h"
@@ -65,6 +66,9 @@ class DispView {
   // Hides the window; the launcher is active again.
   virtual void Close() = 0;
 };
+
+// The message of the toolkit's exception when no surface of width × height pixels can be had.
+std::string SurfaceFailureText(std::int32_t width, std::int32_t height);
 
 class DispRules {
  public:

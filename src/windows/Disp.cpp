@@ -1,0 +1,188 @@
+#include "windows/Disp.h"
+
+#include <mmsystem.h>
+
+#include <new>
+#include <string>
+
+#include "windows/Main.h"
+#include "windows/picture.h"
+#include "windows/window.h"
+
+TfrmDispArea* frmDispArea = nullptr;
+
+using namespace pattern;
+
+std::uint32_t TfrmDispArea::SystemClock::Milliseconds() {
+  return timeGetTime();
+}
+
+void TfrmDispArea::SystemSound::Alert() {
+  MessageBeep(0);
+}
+
+TfrmDispArea::TfrmDispArea(windows::Application& app) : app_(app) {
+  // No CS_DBLCLKS: the second press of a double click is a press of its own. No cursor: nothing
+  // on a test pattern may hide a pixel.
+  windows::RegisterWindowClass<TfrmDispArea>(app, L"TfrmDispArea", 0, nullptr, nullptr);
+  SetColor(rules::clBtnFace);
+  handle_ = CreateWindowExW(WS_EX_TOPMOST, L"TfrmDispArea", L"表示領域として使われます", WS_POPUP,
+                            268, 11, 630, 423, app.Handle(), nullptr, app.Instance(), this);
+  if (handle_ == nullptr) throw windows::Exception("The display area cannot be created");
+}
+
+TfrmDispArea::~TfrmDispArea() {
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+  DestroyWindow(handle_);
+}
+
+RECT TfrmDispArea::MonitorRect(HWND of) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromWindow(of, MONITOR_DEFAULTTOPRIMARY), &info);
+  return info.rcMonitor;
+}
+
+void TfrmDispArea::SetPictureSize(std::int32_t width, std::int32_t height) {
+  if (FSurface && FSurface->Width() == width && FSurface->Height() == height) return;
+  try {
+    FSurface.reset();  // the old one goes first: two screen-sized surfaces may not fit at once
+    FSurface.emplace(width, height);
+  } catch (const std::bad_alloc&) {
+    throw windows::Exception(rules::SurfaceFailureText(width, height));
+  }
+}
+
+void TfrmDispArea::PrepareScreen(rules::Showing showing) {
+  // The monitor of the active window, the launcher.
+  const RECT screen = MonitorRect(frmMain ? frmMain->Handle() : handle_);
+  if (showing == rules::Showing::kDrawing || (showing == rules::Showing::kAsItIs && FSurface))
+    SetPictureSize(screen.right - screen.left, screen.bottom - screen.top);
+  FScreen = screen;
+}
+
+void TfrmDispArea::CoverScreen() {
+  SetWindowPos(handle_, HWND_TOPMOST, FScreen.left, FScreen.top, FScreen.right - FScreen.left,
+               FScreen.bottom - FScreen.top, SWP_NOACTIVATE);
+}
+
+void TfrmDispArea::SetImageVisible(bool visible) {
+  FImageVisible = visible;
+  if (handle_) InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TfrmDispArea::SetColor(pattern::Color color) {
+  FColor = color == rules::clBtnFace ? GetSysColor(COLOR_BTNFACE) : color;
+  if (handle_) InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TfrmDispArea::Draw(pattern::Routine routine) {
+  Canvas canvas(*FSurface);
+  routine(canvas, FSurface->Width(), FSurface->Height());
+  InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TfrmDispArea::ShowWindow() {
+  // Shown above every window that is not itself topmost, and active; no change when it is.
+  ::ShowWindow(handle_, SW_SHOW);
+  SetForegroundWindow(handle_);
+}
+
+void TfrmDispArea::Close() {
+  ::ShowWindow(handle_, SW_HIDE);
+  if (frmMain) SetForegroundWindow(frmMain->Handle());
+}
+
+void TfrmDispArea::Paint() {
+  PAINTSTRUCT ps;
+  const HDC dc = BeginPaint(handle_, &ps);
+  RECT client;
+  GetClientRect(handle_, &client);
+  int covered_width = 0, covered_height = 0;
+  if (FImageVisible && FSurface && FSurface->PixelCount() != 0) {
+    covered_width = FSurface->Width();
+    covered_height = FSurface->Height();
+    windows::ShowPixels(dc, 0, 0, covered_width, covered_height, FSurface->Row(0));
+  }
+  // The background colour wherever the surface does not reach.
+  const HBRUSH background = CreateSolidBrush(FColor);
+  const RECT right{covered_width, 0, client.right, client.bottom};
+  const RECT below{0, covered_height, covered_width, client.bottom};
+  FillRect(dc, &right, background);
+  FillRect(dc, &below, background);
+  DeleteObject(background);
+  EndPaint(handle_, &ps);
+}
+
+void TfrmDispArea::imgClientMouseDown(const void*, rules::Button Button, WPARAM, int, int) {
+  FRules.MouseDown(Button);
+}
+
+void TfrmDispArea::FormMouseDown(const void* Sender, rules::Button Button, WPARAM Shift, int X,
+                                 int Y) {
+  imgClientMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void TfrmDispArea::Press(rules::Button button, WPARAM shift, LPARAM at) {
+  const int x = static_cast<short>(LOWORD(at)), y = static_cast<short>(HIWORD(at));
+  // The image covers the whole window while it is visible; otherwise the window takes the press.
+  if (FImageVisible)
+    imgClientMouseDown(this, button, shift, x, y);
+  else
+    FormMouseDown(this, button, shift, x, y);
+}
+
+void TfrmDispArea::FitScreen() {
+  if (!IsWindowVisible(handle_)) return;  // ShowPattern sizes anyway
+  const RECT screen = MonitorRect(handle_);
+  if (const TPatternType v = FRules.VariantInView(); v != ptNone) {
+    try {
+      SetPictureSize(screen.right - screen.left, screen.bottom - screen.top);
+    } catch (...) {
+      // Nothing is shown rather than a pattern that no longer fits (and the exception display
+      // must not end up underneath a topmost window).
+      ::ShowWindow(handle_, SW_HIDE);
+      throw;
+    }
+    Draw(RoutineFor(v));
+  }
+  FScreen = screen;
+  CoverScreen();
+}
+
+LRESULT TfrmDispArea::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_SETCURSOR:
+      if (LOWORD(l) == HTCLIENT) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      Press(rules::Button::kLeft, w, l);
+      return 0;
+    case WM_RBUTTONDOWN:
+      Press(rules::Button::kRight, w, l);
+      return 0;
+    case WM_MBUTTONDOWN:
+      Press(rules::Button::kMiddle, w, l);
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
+    case WM_CLOSE:
+      Close();  // a close request from the system only hides the window
+      return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_DPICHANGED:
+      FitScreen();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, w, l);
+}

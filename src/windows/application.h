@@ -1,0 +1,60 @@
+// The application object of the Windows front end: the application's title, taken from the
+// executable's file name, and a window of its own that carries the title and the icon MAINICON and
+// owns both forms, so that the task bar shows the one entry of the application; the message loop;
+// and the standard exception display.
+#pragma once
+
+#include "windows/win32.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace windows {
+
+// The toolkit's exception: what a handler raises when the toolkit cannot do what was asked.
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The title rule: the file name without its directory and without everything from the first full
+// stop on, every letter after the first in lower case, the first one unchanged
+// ("C:\x\chirarin.exe" → "chirarin", "My.App.exe" → "My").
+std::wstring TitleFromPath(std::wstring_view path);
+
+// UTF-8, as the forms and the exceptions hold their texts, to the wide characters of the API.
+std::wstring Widen(std::string_view utf8);
+
+class Application {
+ public:
+  explicit Application(HINSTANCE instance);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  HINSTANCE Instance() const { return instance_; }
+  // The application's own window: hidden from view, the owner of every form.
+  HWND Handle() const { return handle_; }
+  const std::wstring& Title() const { return title_; }
+
+  // Shows the main form as the process was asked to and runs the message loop until the quit
+  // message; the keyboard moves the focus through the main form's controls as in a dialog.
+  void Run(HWND main_form, int show);
+
+  // The standard exception display: a modal message box with the exception's message, the error
+  // icon, one OK button and the application's title as caption. Returns when it is dismissed.
+  void ShowException(const std::exception& e) const;
+
+  const Application& App() const { return *this; }
+  LRESULT Message(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+
+ private:
+  HINSTANCE instance_;
+  std::wstring title_;
+  HWND handle_ = nullptr;
+  HWND main_form_ = nullptr;
+};
+
+}  // namespace windows
