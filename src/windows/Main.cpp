@@ -204,7 +204,7 @@ void TfrmMain::DrawButton(const DRAWITEMSTRUCT& item) const {
     const int shift = pressed ? 1 : 0;
     windows::ShowPixels(item.hDC, 2 + shift, 2 + shift, p.width, p.height, shown.data());
   }
-  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT) && focus_cues_) {
     RECT focus = item.rcItem;
     InflateRect(&focus, -4, -4);
     DrawFocusRect(item.hDC, &focus);
@@ -246,6 +246,14 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         SetFocus(focus_ ? focus_ : GetNextDlgTabItem(hwnd, nullptr, FALSE));
       }
       return 0;
+    case WM_CHANGEUISTATE:
+      // As in a dialog, the focus frame shows once the keyboard has been used (Wine does not keep
+      // this state for its buttons, so the window keeps it itself).
+      if (LOWORD(w) == UIS_CLEAR && (HIWORD(w) & UISF_HIDEFOCUS) && !focus_cues_) {
+        focus_cues_ = true;
+        if (const HWND f = GetFocus()) InvalidateRect(f, nullptr, FALSE);
+      }
+      return DefWindowProcW(hwnd, message, w, l);
     case WM_CLOSE:
       PostQuitMessage(0);  // closing the main form ends the run
       return 0;

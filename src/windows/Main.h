@@ -56,6 +56,7 @@ class TfrmMain {
   std::vector<std::pair<forms::Font, Font>> fonts_;
   const wchar_t* face_ = nullptr;  // the face of every font, chosen at the first
   HWND focus_ = nullptr;           // the control that had the focus when the window was last active
+  bool focus_cues_ = false;        // whether the focus frame shows: once the keyboard has been used
 };
 
 // The launcher, created first at start-up.

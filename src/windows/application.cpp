@@ -83,6 +83,10 @@ void Application::Run(HWND main_form, int show) {
   SetForegroundWindow(main_form);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    // A key in the main form shows its keyboard cues, as the dialog manager does on Windows.
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
+        (msg.hwnd == main_form || IsChild(main_form, msg.hwnd)))
+      SendMessageW(main_form, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     if (IsDialogMessageW(main_form, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

@@ -1,0 +1,313 @@
+// The Windows program (chirarin.exe) under Wine on a real X server, with and without a window
+// manager, at two screen sizes (one odd): the launcher found by its title, centred at its size
+// with its pictures; each button's pattern over the whole screen exactly as the engine draws it;
+// left presses through each cycle, a press within 300 ms refused; right and middle presses close
+// and the launcher is back; closing the launcher ends the process with 0, also while a pattern is
+// shown.
+//
+// Every test runs the program in a Wine prefix of its own (hard links to the one that the
+// windows_wine_prefix test makes per run): one prefix's processes share their screens' sizes.
+// Qt and GoogleTest before Xlib, whose macros (Bool, Status, None) clash with their names.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "pattern/pattern.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kProgram = CHIRARIN_WINDOWS_EXE;
+const std::string kWine = CHIRARIN_WINE;
+const std::string kWineServer = CHIRARIN_WINESERVER;
+const std::string kPrefixTemplate = CHIRARIN_WINE_PREFIX;
+const QString kRes = QStringLiteral(CHIRARIN_RES);
+const char* const kLauncherTitle = "ちらりん";
+const char* const kDispTitle = "表示領域として使われます";
+// How long the program may take to come up, or to show a pattern: a bound on failure, not a
+// timing goal.
+constexpr auto kSettle = 30s;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+  return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+// The window's client area on the screen.
+Rect ClientRect(Display* d, e2e::Window w) {
+  XWindowAttributes a;
+  XGetWindowAttributes(d, w, &a);
+  int x = 0, y = 0;
+  e2e::Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, a.width, a.height};
+}
+
+e2e::Image Crop(const e2e::Image& screen, const Rect& r) {
+  e2e::Image out{r.width, r.height, {}};
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      out.pixels.push_back(screen.At(x, y));
+  return out;
+}
+
+// Asks for the window to be closed as its close box does: through the window manager when there
+// is one, else with the WM_DELETE_WINDOW message that a window manager would send.
+void Close(Display* d, e2e::Window w, bool window_manager) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.format = 32;
+  if (window_manager) {
+    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;  // a user's action
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+  } else {
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+  }
+  XSync(d, False);
+}
+
+// What the whole screen shows: a drawn variant or a solid colour.
+struct Look {
+  pattern::TPatternType variant;  // ptNone: the colour
+  pattern::Color color;
+};
+
+e2e::Image Expected(const Look& look, int width, int height) {
+  return look.variant != pattern::ptNone ? e2e::Rendered(look.variant, width, height)
+                                         : e2e::Filled(look.color, width, height);
+}
+
+struct Button {
+  const char* name;
+  int x, y;                 // in the launcher's client area
+  std::vector<Look> looks;  // as shown, then after each left press, back to the first
+};
+const Button kButtons[] = {
+    {"bbtnClossHatch", 16, 16, {{1, 0}, {1, 0}}},
+    {"bbtnColorFill",
+     16,
+     104,
+     {{0, pattern::clRed},
+      {0, pattern::clGreen},
+      {0, pattern::clBlue},
+      {0, pattern::clWhite},
+      {0, pattern::clBlack},
+      {0, pattern::clRed}}},
+    {"bbtnGraduation", 16, 192, {{7, 0}, {8, 0}, {9, 0}, {10, 0}, {7, 0}}},
+    {"bbtnApproximation", 16, 280, {{12, 0}, {13, 0}, {12, 0}}},
+};
+
+struct Setting {
+  bool window_manager;
+  int width, height;
+};
+
+std::string Name(const Setting& s) {
+  return std::string(s.window_manager ? "WindowManager" : "NoWindowManager") +
+         std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+void PrintTo(const Setting& s, std::ostream* os) {
+  *os << Name(s);
+}
+
+class WindowsProgram : public ::testing::TestWithParam<Setting> {
+ protected:
+  void SetUp() override {
+    const Setting& s = GetParam();
+    e2e::XServerOptions options;
+    options.width = s.width;
+    options.height = s.height;
+    options.window_manager = s.window_manager;
+    std::string error;
+    x_ = e2e::XServer::Start(options, &error);
+    ASSERT_TRUE(x_) << error;
+    prefix_ = x_->temp_dir() + "/wineprefix";
+    const std::string& prefix = prefix_;
+    // Hard links to the prefix made for this run, but registry files of its own: Wine replaces
+    // those as it writes them, and leaves the rest alone.
+    const std::string copy = "cp -al '" + kPrefixTemplate + "' '" + prefix +
+                             "' && for f in system.reg user.reg userdef.reg; do cp "
+                             "--remove-destination '" +
+                             kPrefixTemplate + "'/$f '" + prefix + "'/$f; done";
+    ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
+    // The program's exit status is what the shell around it records.
+    status_path_ = x_->temp_dir() + "/status";
+    program_ =
+        x_->Launch({"sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", kWine, kProgram, status_path_},
+                   {"WINEPREFIX=" + prefix, "WINEDEBUG=-all"});
+    // Found by its title. (Without a window manager Wine leaves the X input focus alone.)
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+          window_ = x_->FindWindowByName(kLauncherTitle).value_or(0);
+          return window_ != 0;
+        },
+        kSettle))
+        << "no launcher window: " << program_.Output();
+    // Settled once it shows its pictures: it is painted whole at once.
+    std::vector<long long> mismatches;
+    ASSERT_TRUE(e2e::WaitFor([&] { return PicturesShown(&mismatches); }, kSettle))
+        << "the launcher does not show its pictures";
+  }
+
+  void TearDown() override {
+    // Wine's processes are not the shell's to end: its server ends them, and itself.
+    if (!prefix_.empty()) {
+      const std::string kill = "WINEPREFIX='" + prefix_ + "' " + kWineServer + " -k 2>/dev/null";
+      [[maybe_unused]] const int rc = std::system(kill.c_str());
+    }
+    program_.Stop();
+  }
+
+  Rect Client() { return ClientRect(x_->display(), window_); }
+
+  // Whether every button shows its picture at (2, 2), its transparent colour showing the face
+  // (the window's background colour); the mismatching pixels of each go to *mismatches.
+  bool PicturesShown(std::vector<long long>* mismatches) {
+    const e2e::Image shot = Crop(x_->GrabScreen(), Client());
+    const std::uint32_t face = shot.At(8, 90);
+    mismatches->clear();
+    for (const Button& b : kButtons) {
+      const QImage picture = QImage(QDir(kRes).filePath(QString::fromLatin1(b.name) + ".png"))
+                                 .convertToFormat(QImage::Format_RGB32);
+      const QRgb transparent = picture.pixel(0, 61);
+      e2e::Image expected{62, 62, {}};
+      for (int y = 0; y < 62; ++y)
+        for (int x = 0; x < 62; ++x)
+          expected.pixels.push_back(picture.pixel(x, y) == transparent ? face
+                                                                       : picture.pixel(x, y));
+      mismatches->push_back(e2e::Mismatches(Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
+    }
+    return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
+  }
+
+  void PressButton(const Button& b) {
+    const Rect c = Client();
+    x_->Press(e2e::kLeft, c.x + b.x + 32, c.y + b.y + 32, 80ms);
+  }
+
+  bool Shows(const Look& look, long long* mismatches) {
+    return x_->WaitForScreen(Expected(look, x_->width(), x_->height()), kSettle, mismatches);
+  }
+
+  bool LauncherBack() {
+    return e2e::WaitFor(
+        [&] { return !x_->FindWindowByName(kDispTitle) && x_->FindWindowByName(kLauncherTitle); },
+        10s);
+  }
+
+  // The exit status once the program has ended, waited for.
+  std::optional<int> ExitStatus(std::chrono::milliseconds timeout) {
+    if (!e2e::WaitFor([&] { return !program_.Running(); }, timeout)) return std::nullopt;
+    std::ifstream in(status_path_);
+    int status = -1;
+    in >> status;
+    return status;
+  }
+
+  std::unique_ptr<e2e::XServer> x_;
+  std::string prefix_;
+  std::string status_path_;
+  e2e::Process program_;
+  e2e::Window window_ = 0;
+};
+
+TEST_P(WindowsProgram, LauncherOpensCentredAtItsSizeWithItsPictures) {
+  const Rect client = Client();
+  EXPECT_EQ(client.width, 592);
+  EXPECT_EQ(client.height, 373);
+  // Centred with the frame that Windows gives it: across exactly, as the frame is the same at
+  // both sides; down with the title bar above it, of no more than 40 pixels.
+  EXPECT_EQ(client.x, (x_->width() - 592) / 2) << client;
+  const int above = client.y - (x_->height() - 373) / 2;
+  EXPECT_GT(above, 0) << client;
+  EXPECT_LT(above, 40) << client;
+  std::vector<long long> mismatches;
+  EXPECT_TRUE(PicturesShown(&mismatches));
+  for (std::size_t i = 0; i < std::size(kButtons); ++i)
+    EXPECT_EQ(mismatches[i], 0) << kButtons[i].name;
+}
+
+TEST_P(WindowsProgram, EachButtonShowsItsPatternsAndPressesCloseIt) {
+  const int cx = x_->width() / 2, cy = x_->height() / 2;
+  for (const Button& b : kButtons) {
+    SCOPED_TRACE(b.name);
+    PressButton(b);
+    long long bad = 0;
+    ASSERT_TRUE(Shows(b.looks.front(), &bad)) << bad << " pixels differ\n" << program_.Output();
+    for (std::size_t i = 1; i < b.looks.size(); ++i) {
+      // Beyond 300 ms of the last accepted press (or of the launcher's start).
+      std::this_thread::sleep_for(350ms);
+      x_->Press(e2e::kLeft, cx, cy);
+      EXPECT_TRUE(Shows(b.looks[i], &bad)) << "after left press " << i << ": " << bad;
+    }
+    // A second press within 300 ms of an accepted one changes nothing.
+    if (b.looks.size() > 2) {
+      std::this_thread::sleep_for(350ms);
+      x_->Press(e2e::kLeft, cx, cy, 10ms);
+      x_->Press(e2e::kLeft, cx, cy, 10ms);
+      EXPECT_TRUE(Shows(b.looks[1], &bad)) << "after a quick double press: " << bad;
+      std::this_thread::sleep_for(500ms);
+      EXPECT_EQ(e2e::Mismatches(x_->GrabScreen(), Expected(b.looks[1], x_->width(), x_->height())),
+                0)
+          << "the second press came through";
+    }
+    // Right closes at once; middle, beyond 300 ms, closes too.
+    const bool middle = &b == &kButtons[2];
+    if (middle) std::this_thread::sleep_for(350ms);
+    x_->Press(middle ? e2e::kMiddle : e2e::kRight, cx, cy);
+    ASSERT_TRUE(LauncherBack()) << "the launcher is not back after the "
+                                << (middle ? "middle" : "right") << " press";
+  }
+  EXPECT_TRUE(program_.Running());
+}
+
+TEST_P(WindowsProgram, ClosingTheLauncherEndsTheProcessWithZero) {
+  Close(x_->display(), window_, GetParam().window_manager);
+  const std::optional<int> status = ExitStatus(15s);
+  ASSERT_TRUE(status) << "still running after the launcher was closed";
+  EXPECT_EQ(*status, 0);
+}
+
+TEST_P(WindowsProgram, ClosingTheLauncherWhileAPatternIsShownEndsTheProcessWithZero) {
+  PressButton(kButtons[2]);
+  long long bad = 0;
+  ASSERT_TRUE(Shows(kButtons[2].looks.front(), &bad)) << bad;
+  Close(x_->display(), window_, GetParam().window_manager);
+  const std::optional<int> status = ExitStatus(15s);
+  ASSERT_TRUE(status) << "still running after the launcher was closed";
+  EXPECT_EQ(*status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, WindowsProgram,
+                         ::testing::Values(Setting{false, 1024, 768}, Setting{true, 1024, 768},
+                                           Setting{false, 1365, 767}, Setting{true, 1365, 767}),
+                         [](const auto& info) { return Name(info.param); });
+
+}  // namespace
