@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
-#include <array>
 #include <utility>
 
 #include "pattern/pattern.h"
@@ -18,47 +17,16 @@ using namespace pattern;
 
 namespace {
 
-// A press this many milliseconds or less after the last accepted left press is refused.
-constexpr std::uint32_t kClickInterval = 300;
-
-// Left presses on the solid colours, by the background colour; any other colour stays.
-constexpr std::array<std::pair<pattern::Color, pattern::Color>, 5> kColorCycle{{
-    {clRed, clGreen},
-    {clGreen, clBlue},
-    {clBlue, clWhite},
-    {clWhite, clBlack},
-    {clBlack, clRed},
-}};
-
-// Left presses on the gradations and the near colours, by the variant in view.
-constexpr std::array<std::pair<TPatternType, TPatternType>, 4> kGraduationCycle{{
-    {ptGraduationHorzWhiteFirst, ptGraduationHorzBlackFirst},
-    {ptGraduationHorzBlackFirst, ptGraduationVertWhiteFirst},
-    {ptGraduationVertWhiteFirst, ptGraduationVertBlackFirst},
-    {ptGraduationVertBlackFirst, ptGraduationHorzWhiteFirst},
-}};
-constexpr std::array<std::pair<TPatternType, TPatternType>, 2> kApproximationCycle{{
-    {ptApproximationWhite, ptApproximationBlack},
-    {ptApproximationBlack, ptApproximationWhite},
-}};
-
-template <typename T, std::size_t N>
-T Next(const std::array<std::pair<T, T>, N>& cycle, T now) {
-  for (const auto& [from, to] : cycle) {
-    if (from == now) return to;
-  }
-  return now;
-}
-
-// The variant that ShowPattern(n) draws (a group draws its first member), or ptNone.
-TPatternType DrawnVariant(TPatternType n) {
-  switch (n) {
-    case ptGraduation:
-      return ptGraduationHorzWhiteFirst;
-    case ptApproximation:
-      return ptApproximationWhite;
+// The toolkit's mouse-down buttons as the rules know them: anything but left and right is the
+// middle one.
+rules::Button ButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return rules::Button::kLeft;
+    case Qt::RightButton:
+      return rules::Button::kRight;
     default:
-      return RoutineFor(n) != nullptr ? n : ptNone;
+      return rules::Button::kMiddle;
   }
 }
 
@@ -73,9 +41,10 @@ TfrmDispArea::TfrmDispArea(std::unique_ptr<toolkit::Clock> clock,
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TfrmDispArea>()),
       FClock(std::move(clock)),
-      FSound(std::move(sound)) {
+      FSound(std::move(sound)),
+      FRules(*this, *FClock, *FSound) {
   ui->setupUi(this);
-  SetColor(toolkit::clBtnFace);
+  SetBackground(FRules.Color());
   // Nothing on a test pattern may hide a pixel, the pointer included.
   setCursor(Qt::BlankCursor);
   for (QScreen* s : QGuiApplication::screens())
@@ -94,54 +63,44 @@ const toolkit::Image& TfrmDispArea::Image() const {
   return *ui->imgClient;
 }
 
-void TfrmDispArea::SetColor(pattern::Color color) {
-  FColor = color;
+void TfrmDispArea::SetBackground(pattern::Color color) {
   QPalette p = palette();
   p.setColor(QPalette::Window, toolkit::ToQColor(color, p));
   setPalette(p);
 }
 
 bool TfrmDispArea::ShowPattern(TPatternType n) {
+  FRules.ShowPattern(n);
+  emit PatternShown(n);
+  return true;
+}
+
+void TfrmDispArea::PrepareScreen(rules::Showing showing) {
   QScreen* screen = toolkit::ScreenForActiveWindow();
   // The surface has the screen's size in device pixels; it is made (or made anew for a screen of
   // another size) before anything changes, so a failed allocation leaves the window as it was.
-  // The solid colours hide the image and need no surface at all.
-  const bool solid = n >= ptColorFill && n <= ptFillBlue;
-  if (!solid && (DrawnVariant(n) != ptNone || ui->imgClient->HasPicture())) {
+  if (showing == rules::Showing::kDrawing ||
+      (showing == rules::Showing::kAsItIs && ui->imgClient->HasPicture())) {
     ui->imgClient->SetPictureSize(toolkit::DeviceSize(*screen));
   }
+  FScreen = screen;
+}
 
-  FPatternType = n;
-  FPattern = ptNone;
-  Place(*screen);
-  ui->imgClient->show();
+void TfrmDispArea::CoverScreen() {
+  Place(*FScreen);
+}
 
-  switch (n) {
-    case ptColorFill:
-      FPattern = ptFillRed;
-      ShowColor(clRed);
-      break;
-    case ptFillRed:
-      ShowColor(clRed);
-      break;
-    case ptFillGreen:
-      ShowColor(clGreen);
-      break;
-    case ptFillBlue:
-      ShowColor(clBlue);
-      break;
-    default:
-      if (const TPatternType v = DrawnVariant(n); v != ptNone) {
-        if (v != ptClossHatch) FPattern = v;  // the cross-hatch has no variant number
-        Draw(v);
-      }
-      break;
-  }
+void TfrmDispArea::SetImageVisible(bool visible) {
+  ui->imgClient->setVisible(visible);
+}
 
+void TfrmDispArea::ShowWindow() {
   showFullScreen();  // a window being shown comes up on top; one already shown stays as it is
   activateWindow();
-  emit PatternShown(n);
-  return true;
+}
+
+void TfrmDispArea::Close() {
+  close();
 }
 
 void TfrmDispArea::Place(QScreen& s) {
@@ -184,7 +143,7 @@ void TfrmDispArea::FitScreen() {
   FFitPending = false;
   if (!std::exchange(FMovedAway, false) && !isVisible()) return;  // ShowPattern sizes anyway
   QScreen* s = screen();
-  const TPatternType v = VariantInView();
+  const TPatternType v = FRules.VariantInView();
   const QSize device = toolkit::DeviceSize(*s);
   if (v != ptNone && ui->imgClient->PictureSize() != device) {
     try {
@@ -195,84 +154,32 @@ void TfrmDispArea::FitScreen() {
       hide();
       throw;
     }
-    Draw(v);
+    Draw(RoutineFor(v));
   }
   Place(*s);
   showFullScreen();
   activateWindow();
 }
 
-TPatternType TfrmDispArea::VariantInView() const {
-  if (!ImageVisible()) return ptNone;
-  if (FPatternType == ptClossHatch) return ptClossHatch;
-  return RoutineFor(FPattern) != nullptr ? FPattern : ptNone;
-}
-
-void TfrmDispArea::ShowColor(pattern::Color color) {
-  ui->imgClient->hide();
-  SetColor(color);
-}
-
-void TfrmDispArea::Draw(TPatternType v) {
-  ui->imgClient->Draw(RoutineFor(v));
+void TfrmDispArea::Draw(Routine routine) {
+  ui->imgClient->Draw(routine);
   PrepareNext();
 }
 
-void TfrmDispArea::DrawNow(TPatternType v) {
-  ui->imgClient->DrawNow(RoutineFor(v));
+void TfrmDispArea::DrawNow(Routine routine) {
+  ui->imgClient->DrawNow(routine);
   PrepareNext();
 }
 
 void TfrmDispArea::PrepareNext() {
-  if (const TPatternType next = NextVariant(); next != ptNone) {
+  if (const TPatternType next = FRules.NextVariant(); next != ptNone) {
     ui->imgClient->Prepare(RoutineFor(next));
   }
 }
 
-TPatternType TfrmDispArea::NextVariant() const {
-  TPatternType next = FPattern;
-  if (FPatternType == ptGraduation) next = Next(kGraduationCycle, FPattern);
-  if (FPatternType == ptApproximation) next = Next(kApproximationCycle, FPattern);
-  return next != FPattern ? next : ptNone;
-}
-
-bool TfrmDispArea::ClickIntervalPassed() {
-  const std::uint32_t now = FClock->Milliseconds();
-  const std::uint32_t d = now - FLastClickTime;  // modulo 2^32: the clock wraps
-  return d > kClickInterval;
-}
-
 void TfrmDispArea::imgClientMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int,
                                       int) {
-  if (Button == Qt::RightButton) {
-    close();
-    return;
-  }
-  if (!ClickIntervalPassed()) {
-    FSound->Alert();
-    return;
-  }
-  if (Button == Qt::LeftButton) {
-    switch (FPatternType) {
-      case ptColorFill:
-        SetColor(Next(kColorCycle, FColor));
-        break;
-      case ptGraduation:
-      case ptApproximation:
-        if (const TPatternType next = NextVariant(); next != ptNone) {
-          FPattern = next;
-          // On its way to the screen before the press's time is taken: a press is handled to
-          // its end.
-          DrawNow(next);
-        }
-        break;
-      default:
-        break;
-    }
-    FLastClickTime = FClock->Milliseconds();
-    return;
-  }
-  close();
+  FRules.MouseDown(ButtonOf(Button));
 }
 
 void TfrmDispArea::FormMouseDown(QObject* Sender, Qt::MouseButton Button,

@@ -1,12 +1,11 @@
 // TfrmDispArea, the display area: a frameless, always-on-top window that covers one screen with a
 // test pattern, pixel for pixel, and turns mouse presses into the next variant or into closing.
 //
-// ShowPattern sizes the window to the screen, draws the pattern on imgClient's surface (or, for
-// the solid colours, hides the image and shows the background colour) and only then shows the
-// window. A left press steps through the group that ShowPattern was given; a right or middle press
-// closes, which only hides the window. A left or middle press 300 ms or less after the last
-// accepted left press is refused with the alert sound. Colour, surface and FLastClickTime carry
-// over from one showing to the next.
+// What it shows and what a press does are the display area's rules (rules/disp_rules.h), shared
+// with the Windows program: this window only carries them out on Qt. ShowPattern sizes the window
+// to the screen, draws the pattern on imgClient's surface (or, for the solid colours, hides the
+// image and shows the background colour) and only then shows the window; a left press steps
+// through the group, a right or middle press closes, which only hides the window.
 //
 // While shown, the window follows its screen: when the screen changes size or scale, or goes away
 // (the window then moves to the primary screen), it covers the screen again and draws the variant
@@ -18,6 +17,7 @@
 #include <memory>
 
 #include "pattern/types.h"
+#include "rules/disp_rules.h"
 #include "toolkit/clock.h"
 #include "toolkit/image.h"
 #include "toolkit/sound.h"
@@ -26,7 +26,7 @@ namespace Ui {
 class TfrmDispArea;
 }
 
-class TfrmDispArea : public QWidget {
+class TfrmDispArea : public QWidget, private rules::DispView {
   Q_OBJECT
 
  public:
@@ -42,13 +42,14 @@ class TfrmDispArea : public QWidget {
   bool ShowPattern(pattern::TPatternType n);
 
   // The background colour, a packed colour or toolkit::clBtnFace.
-  pattern::Color Color() const { return FColor; }
-  void SetColor(pattern::Color color);
+  pattern::Color Color() const { return FRules.Color(); }
+  void SetColor(pattern::Color color) { FRules.SetColor(color); }
 
   // Read-only state, for the tests.
-  pattern::TPatternType PatternType() const { return FPatternType; }
-  pattern::TPatternType Pattern() const { return FPattern; }
-  std::uint32_t LastClickTime() const { return FLastClickTime; }
+  pattern::TPatternType PatternType() const { return FRules.PatternType(); }
+  pattern::TPatternType Pattern() const { return FRules.Pattern(); }
+  std::uint32_t LastClickTime() const { return FRules.LastClickTime(); }
+  bool ClickIntervalPassed() { return FRules.ClickIntervalPassed(); }
   bool ImageVisible() const;
   const toolkit::Image& Image() const;
 
@@ -69,17 +70,19 @@ class TfrmDispArea : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  bool ClickIntervalPassed();
-  // Record nothing: draw variant v on the surface and ask for the repaint, or (DrawNow) send it to
-  // the screen before returning; then the variant that a left press would draw next is prepared.
-  void Draw(pattern::TPatternType v);
-  void DrawNow(pattern::TPatternType v);
+  // rules::DispView
+  void PrepareScreen(rules::Showing showing) override;
+  void CoverScreen() override;
+  void SetImageVisible(bool visible) override;
+  void SetBackground(pattern::Color color) override;
+  // Draw asks for the repaint, DrawNow sends the picture to the screen before returning; then the
+  // variant that a left press would draw next is prepared.
+  void Draw(pattern::Routine routine) override;
+  void DrawNow(pattern::Routine routine) override;
+  void ShowWindow() override;
+  void Close() override;
   void PrepareNext();
-  // The variant that a left press would draw now, or ptNone.
-  pattern::TPatternType NextVariant() const;
-  void ShowColor(pattern::Color color);
-  // The drawn variant that the image shows now, or ptNone (solid colours, nothing drawn).
-  pattern::TPatternType VariantInView() const;
+
   // Sets the window over the whole of screen s; a shown window that must move leaves the
   // full-screen state first, and its caller takes it again.
   void Place(QScreen& s);
@@ -95,10 +98,8 @@ class TfrmDispArea : public QWidget {
   const std::unique_ptr<Ui::TfrmDispArea> ui;
   std::unique_ptr<toolkit::Clock> FClock;
   std::unique_ptr<toolkit::Sound> FSound;
-  pattern::TPatternType FPatternType = 0;
-  pattern::TPatternType FPattern = pattern::ptNone;
-  std::uint32_t FLastClickTime = 0;
-  pattern::Color FColor = 0;
+  rules::DispRules FRules;
+  QScreen* FScreen = nullptr;  // what ShowPattern covers, chosen as it begins
   bool FFitPending = false;
   bool FMovedAway = false;  // hidden to leave a screen that went away, to be shown again
 };

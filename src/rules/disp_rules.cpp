@@ -93,6 +93,13 @@ bool DispRules::ShowPattern(TPatternType n) {
   return true;
 }
 
+TPatternType DispRules::NextVariant() const {
+  TPatternType next = FPattern;
+  if (FPatternType == ptGraduation) next = Next(kGraduationCycle, FPattern);
+  if (FPatternType == ptApproximation) next = Next(kApproximationCycle, FPattern);
+  return next != FPattern ? next : ptNone;
+}
+
 TPatternType DispRules::VariantInView() const {
   if (!FImageVisible) return ptNone;
   if (FPatternType == ptClossHatch) return ptClossHatch;
@@ -107,7 +114,7 @@ void DispRules::ShowColor(pattern::Color color) {
 
 void DispRules::SetColor(pattern::Color color) {
   FColor = color;
-  view_.SetColor(color);
+  view_.SetBackground(color);
 }
 
 void DispRules::Draw(TPatternType variant) {
@@ -130,24 +137,11 @@ void DispRules::MouseDown(Button button) {
     return;
   }
   if (button == Button::kLeft) {
-    const auto step = [this](const auto& cycle) {
-      if (const TPatternType next = Next(cycle, FPattern); next != FPattern) {
-        FPattern = next;
-        Draw(next);
-      }
-    };
-    switch (FPatternType) {
-      case ptColorFill:
-        SetColor(Next(kColorCycle, FColor));
-        break;
-      case ptGraduation:
-        step(kGraduationCycle);
-        break;
-      case ptApproximation:
-        step(kApproximationCycle);
-        break;
-      default:
-        break;
+    if (FPatternType == ptColorFill) {
+      SetColor(Next(kColorCycle, FColor));
+    } else if (const TPatternType next = NextVariant(); next != ptNone) {
+      FPattern = next;
+      view_.DrawNow(RoutineFor(next));
     }
     FLastClickTime = clock_.Milliseconds();  // read after the drawing has finished
     return;

@@ -58,9 +58,12 @@ class DispView {
   virtual void CoverScreen() = 0;
   virtual void SetImageVisible(bool visible) = 0;
   // The background colour, a packed colour or a system colour (clBtnFace at the start).
-  virtual void SetColor(pattern::Color color) = 0;
-  // Draws with the routine over the whole surface, then repaints it.
+  virtual void SetBackground(pattern::Color color) = 0;
+  // Draws with the routine over the whole surface, then repaints it. DrawNow, for a press, has
+  // the drawing on its way to the screen before it returns: a press is handled to its end before
+  // its time is taken.
   virtual void Draw(pattern::Routine routine) = 0;
+  virtual void DrawNow(pattern::Routine routine) = 0;
   // Makes the window visible and active, above other windows; no change if it already is.
   virtual void ShowWindow() = 0;
   // Hides the window; the launcher is active again.
@@ -90,9 +93,13 @@ class DispRules {
   std::uint32_t LastClickTime() const { return FLastClickTime; }
   pattern::Color Color() const { return FColor; }
   bool ImageVisible() const { return FImageVisible; }
+  // The window's background colour, which the colour cycle moves on.
+  void SetColor(pattern::Color color);
   // The drawn variant that the image shows now (what to draw again when the screen changes), or
   // ptNone while the image is hidden or shows nothing that the rules drew for this showing.
   pattern::TPatternType VariantInView() const;
+  // The variant that a left press would draw now (what the window may prepare ahead), or ptNone.
+  pattern::TPatternType NextVariant() const;
 
   // The variant that ShowPattern(n) draws (a group draws its first member), or ptNone.
   static pattern::TPatternType DrawnBy(pattern::TPatternType n);
@@ -100,7 +107,6 @@ class DispRules {
 
  private:
   void ShowColor(pattern::Color color);
-  void SetColor(pattern::Color color);
   void Draw(pattern::TPatternType variant);
 
   DispView& view_;

@@ -7,11 +7,12 @@
 #include <QPalette>
 
 #include "pattern/types.h"
+#include "rules/colors.h"
 
 namespace toolkit {
 
-inline constexpr pattern::Color clSystemColor = 0x80000000u;
-inline constexpr pattern::Color clBtnFace = clSystemColor | 15u;
+using rules::clBtnFace;
+using rules::clSystemColor;
 
 // The colour to paint for c: a system colour from the palette, any other value by its bytes.
 QColor ToQColor(pattern::Color c, const QPalette& palette);

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "rules/disp_rules.h"
 #include "toolkit/exception.h"
 
 namespace toolkit {
@@ -51,8 +52,7 @@ void Image::SetPictureSize(QSize device_size) {
     in_store_ = false;
     prepared_ = nullptr;
   } catch (const std::bad_alloc&) {
-    throw Exception("Out of memory: a drawing surface of " + std::to_string(device_size.width()) +
-                    " × " + std::to_string(device_size.height()) + " pixels cannot be allocated");
+    throw Exception(rules::SurfaceFailureText(device_size.width(), device_size.height()));
   }
   update();
 }

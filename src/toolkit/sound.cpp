@@ -1,10 +1,6 @@
 #include "toolkit/sound.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <QApplication>
-#endif
 
 #ifdef CHIRARIN_HAVE_CANBERRA
 #include <canberra.h>
@@ -63,11 +59,7 @@ SystemSound::SystemSound() : player_(std::make_unique<Player>()) {}
 SystemSound::~SystemSound() = default;
 
 void SystemSound::Alert() {
-#ifdef _WIN32
-  MessageBeep(0);
-#else
   if (!player_->Play()) QApplication::beep();
-#endif
 }
 
 }  // namespace toolkit

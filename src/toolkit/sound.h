@@ -3,16 +3,14 @@
 
 #include <memory>
 
+#include "rules/disp_rules.h"
+
 namespace toolkit {
 
-class Sound {
- public:
-  virtual ~Sound() = default;
-  virtual void Alert() = 0;
-};
+using Sound = rules::Sound;
 
-// The system's alert: MessageBeep(0) on Windows; elsewhere the desktop's "bell-window-system"
-// event sound when libcanberra is built in and can play it, else the window system's bell.
+// The system's alert: the desktop's "bell-window-system" event sound when libcanberra is built in
+// and can play it, else the window system's bell.
 class SystemSound final : public Sound {
  public:
   SystemSound();

@@ -25,7 +25,7 @@ TfrmDispArea::TfrmDispArea(windows::Application& app) : app_(app) {
   // No CS_DBLCLKS: the second press of a double click is a press of its own. No cursor: nothing
   // on a test pattern may hide a pixel.
   windows::RegisterWindowClass<TfrmDispArea>(app, L"TfrmDispArea", 0, nullptr, nullptr);
-  SetColor(rules::clBtnFace);
+  SetBackground(rules::clBtnFace);
   handle_ = CreateWindowExW(WS_EX_TOPMOST, L"TfrmDispArea", L"表示領域として使われます", WS_POPUP,
                             268, 11, 630, 423, app.Handle(), nullptr, app.Instance(), this);
   if (handle_ == nullptr) throw windows::Exception("The display area cannot be created");
@@ -71,7 +71,7 @@ void TfrmDispArea::SetImageVisible(bool visible) {
   if (handle_) InvalidateRect(handle_, nullptr, FALSE);
 }
 
-void TfrmDispArea::SetColor(pattern::Color color) {
+void TfrmDispArea::SetBackground(pattern::Color color) {
   FColor = color == rules::clBtnFace ? GetSysColor(COLOR_BTNFACE) : color;
   if (handle_) InvalidateRect(handle_, nullptr, FALSE);
 }
@@ -80,6 +80,11 @@ void TfrmDispArea::Draw(pattern::Routine routine) {
   Canvas canvas(*FSurface);
   routine(canvas, FSurface->Width(), FSurface->Height());
   InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TfrmDispArea::DrawNow(pattern::Routine routine) {
+  Draw(routine);
+  UpdateWindow(handle_);  // painted before the press's time is taken
 }
 
 void TfrmDispArea::ShowWindow() {

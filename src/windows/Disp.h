@@ -51,8 +51,9 @@ class TfrmDispArea final : private rules::DispView {
   void PrepareScreen(rules::Showing showing) override;
   void CoverScreen() override;
   void SetImageVisible(bool visible) override;
-  void SetColor(pattern::Color color) override;
+  void SetBackground(pattern::Color color) override;
   void Draw(pattern::Routine routine) override;
+  void DrawNow(pattern::Routine routine) override;
   void ShowWindow() override;
   void Close() override;
 

@@ -253,11 +253,12 @@ class View final : public rules::DispView {
   }
   void CoverScreen() override {}
   void SetImageVisible(bool visible) override { imageVisible = visible; }
-  void SetColor(Color c) override { color = c; }
+  void SetBackground(Color c) override { color = c; }
   void Draw(Routine routine) override {
     Canvas canvas(*surface);
     routine(canvas, surface->Width(), surface->Height());
   }
+  void DrawNow(Routine routine) override { Draw(routine); }
   void ShowWindow() override { shown = true; }
   void Close() override { shown = false; }
 

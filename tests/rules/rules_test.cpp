@@ -35,10 +35,13 @@ class RecordingView final : public rules::DispView, public rules::Sound {
   }
   void CoverScreen() override { calls.push_back("cover"); }
   void SetImageVisible(bool visible) override { calls.push_back(visible ? "image" : "no-image"); }
-  void SetColor(Color c) override { calls.push_back("color " + std::to_string(c)); }
-  void Draw(Routine routine) override {
-    for (TPatternType v = 0; v <= 13; ++v)
-      if (RoutineFor(v) == routine) calls.push_back("draw " + std::to_string(v));
+  void SetBackground(Color c) override { calls.push_back("color " + std::to_string(c)); }
+  void Draw(Routine routine) override { calls.push_back("draw " + Number(routine)); }
+  void DrawNow(Routine routine) override { calls.push_back("draw-now " + Number(routine)); }
+  static std::string Number(Routine routine) {
+    for (TPatternType v = 1; v <= 13; ++v)
+      if (RoutineFor(v) == routine) return std::to_string(v);
+    return "?";
   }
   void ShowWindow() override { calls.push_back("show"); }
   void Close() override { calls.push_back("close"); }
@@ -131,7 +134,7 @@ TEST(DispRules, PressesAsTheWindowSeesThem) {
   clock.now = 602;
   rules.MouseDown(Button::kMiddle);
   EXPECT_EQ(view.calls,
-            (std::vector<std::string>{"alert", "alert", "draw 8", "alert", "close", "close"}));
+            (std::vector<std::string>{"alert", "alert", "draw-now 8", "alert", "close", "close"}));
   EXPECT_EQ(rules.LastClickTime(), 301u);
 }
 
