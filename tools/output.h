@@ -10,13 +10,16 @@
 // Anything else is written into as the bytes come: "-" (standard output), a character device, a
 // FIFO, a name for a descriptor the process holds (/dev/stdout, /dev/fd/N).
 //
-// The system's specifics live in one source per platform (output_posix.cpp).
+// The system's specifics live in one source per platform (output_posix.cpp, output_windows.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// Readies standard output and error for bytes as they are; called first thing.
+void PrepareStandardStreams();
 
 class Output {
  public:

@@ -103,6 +103,8 @@ int MakeBeside(const std::string& path, std::string* name, Make make) {
 
 }  // namespace
 
+void PrepareStandardStreams() {}
+
 Output::Output(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Output::~Output() = default;

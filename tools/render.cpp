@@ -192,6 +192,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareStandardStreams();
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
