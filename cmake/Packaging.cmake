@@ -1,5 +1,23 @@
-# The Debian package: `cpack -G DEB` in a build directory writes chirarin_<version>_<arch>.deb
-# with whatever the install rules put under /usr.
+# The packages: on Windows `cpack -G ZIP` in a build directory writes chirarin-<version>-win64.zip
+# (or -win32) with both programs, a short read-me and the licence; elsewhere `cpack -G DEB` writes
+# chirarin_<version>_<arch>.deb with whatever the install rules put under /usr.
+if(WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/res/README-windows.txt.in README.txt @ONLY
+                 NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt COPYONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME chirarin)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME chirarin-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME chirarin-${PROJECT_VERSION}-win32)
+  endif()
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
 
 # The documentation Debian asks of every package, installed by `cmake --install` too: the
 # changelog, compressed as for a native package, and the copyright file in the machine-readable
