@@ -1,6 +1,8 @@
 // Start-up: from starting the process until its window is mapped on the X server, and the
 // process's peak resident memory, for chirarin beside a minimal Qt Widgets program that opens one
-// empty window, alternating in the same run on one Xvfb. Medians of several runs.
+// empty window, alternating in the same run on one Xvfb. Medians of several runs. With the Windows
+// cross build at hand, chirarin.exe and a minimal Win32 program under Wine run beside them, in a
+// Wine prefix made for the run.
 //
 //   chirarin_startup_bench [runs]   (default 15)
 #include <X11/Xatom.h>
@@ -49,13 +51,15 @@ std::string Utf8Name(Display* d, ::Window w) {
 
 // Starts `program` on the display, waits for the MapNotify of its window named `title`, then ends
 // it and reads its peak memory from the kernel.
-bool Run(e2e::XServer& x, const std::string& program, const std::string& title, Sample* out) {
+bool Run(e2e::XServer& x, std::vector<std::string> argv, const std::vector<std::string>& extra,
+         const std::string& title, Sample* out) {
   Display* d = x.display();
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, True);  // drop what came before
 
   std::vector<std::string> env = {"DISPLAY=" + x.display_name(), "QT_QPA_PLATFORM=xcb",
                                   "LC_ALL=C.UTF-8"};
+  env.insert(env.end(), extra.begin(), extra.end());
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.rfind("DISPLAY=", 0) && entry.rfind("QT_QPA_PLATFORM=", 0) &&
@@ -66,12 +70,14 @@ bool Run(e2e::XServer& x, const std::string& program, const std::string& title, 
   for (std::string& e : env)
     envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
+  std::vector<char*> args;
+  for (std::string& a : argv)
+    args.push_back(a.data());
+  args.push_back(nullptr);
 
   const auto start = Clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return false;
   bool mapped = false;
   while (!mapped && Clock::now() - start < std::chrono::seconds(20)) {
     XEvent e;
@@ -113,22 +119,39 @@ int main(int argc, char** argv) {
   }
   struct Subject {
     const char* label;
-    std::string program, title;
+    std::vector<std::string> argv, env;
+    std::string title;
     std::vector<double> ms;
     std::vector<long> kib;
-  } subjects[] = {{"minimal Qt window", MINIMAL_PATH, "minimal", {}, {}},
-                  {"chirarin", CHIRARIN_PATH, "ちらりん", {}, {}}};
+  };
+  std::vector<Subject> subjects = {{"minimal Qt window", {MINIMAL_PATH}, {}, "minimal", {}, {}},
+                                   {"chirarin", {CHIRARIN_PATH}, {}, "ちらりん", {}, {}}};
+#if defined(WINDOWS_PROGRAM)
+  const std::string prefix = x->temp_dir() + "/wineprefix";
+  if (!e2e::MakeWinePrefix(WINE, prefix)) {
+    std::fprintf(stderr, "no Wine prefix could be made\n");
+    return 1;
+  }
+  const std::vector<std::string> wine_env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all"};
+  subjects.push_back(
+      {"minimal Win32 (Wine)", {WINE, WINDOWS_MINIMAL}, wine_env, "minimal", {}, {}});
+  subjects.push_back(
+      {"chirarin.exe (Wine)", {WINE, WINDOWS_PROGRAM}, wine_env, "ちらりん", {}, {}});
+#endif
   for (int i = 0; i < runs + 1; ++i)
     for (Subject& s : subjects) {
       Sample sample;
-      if (!Run(*x, s.program, s.title, &sample)) {
+      if (!Run(*x, s.argv, s.env, s.title, &sample)) {
         std::fprintf(stderr, "%s: no window within 20 s\n", s.label);
         return 1;
       }
-      if (i == 0) continue;  // the first round only warms the caches
+      if (i == 0) continue;  // the first round only warms the caches (and Wine's server)
       s.ms.push_back(sample.ms);
       s.kib.push_back(sample.peak_kib);
     }
+#if defined(WINDOWS_PROGRAM)
+  e2e::EndWinePrefix(WINESERVER, prefix);
+#endif
   std::printf("%-20s %12s %14s   (median of %d runs)\n", "", "start → map", "peak RSS", runs);
   for (const Subject& s : subjects)
     std::printf("%-20s %9.1f ms %10.1f MiB\n", s.label, Median(s.ms), Median(s.kib) / 1024.0);
@@ -136,5 +159,10 @@ int main(int argc, char** argv) {
   const double rss_extra = (Median(subjects[1].kib) - Median(subjects[0].kib)) / 1024.0;
   std::printf("chirarin / minimal: %.2f× the time (goal ≤ 1.2×), %+.1f MiB (goal ≤ +10 MiB)\n",
               time_ratio, rss_extra);
+  if (subjects.size() == 4) {
+    std::printf("chirarin.exe / minimal Win32 under Wine: %.2f× the time, %+.1f MiB\n",
+                Median(subjects[3].ms) / Median(subjects[2].ms),
+                (Median(subjects[3].kib) - Median(subjects[2].kib)) / 1024.0);
+  }
   return 0;
 }

@@ -37,6 +37,25 @@ void Overlay(std::vector<std::string>& base, const std::vector<std::string>& top
 
 }  // namespace
 
+bool MakeWinePrefix(const std::string& wine, const std::string& dir) {
+  const std::string command =
+      "WINEPREFIX='" + dir + "' WINEDEBUG=-all '" + wine + "' wineboot -i >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+bool CopyWinePrefix(const std::string& from, const std::string& dir) {
+  const std::string command = "cp -al '" + from + "' '" + dir +
+                              "' && for f in system.reg user.reg userdef.reg; do cp "
+                              "--remove-destination '" +
+                              from + "'/$f '" + dir + "'/$f; done";
+  return std::system(command.c_str()) == 0;
+}
+
+void EndWinePrefix(const std::string& wineserver, const std::string& dir) {
+  const std::string command = "WINEPREFIX='" + dir + "' '" + wineserver + "' -k 2>/dev/null";
+  [[maybe_unused]] const int rc = std::system(command.c_str());
+}
+
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout,
              std::chrono::microseconds poll) {
   const auto end = Clock::now() + timeout;

@@ -5,7 +5,7 @@
 // and the launcher is back; closing the launcher ends the process with 0, also while a pattern is
 // shown.
 //
-// Every test runs the program in a Wine prefix of its own (hard links to the one that the
+// Every test runs the program in a Wine prefix of its own (a copy of the one that the
 // windows_wine_prefix test makes per run): one prefix's processes share their screens' sizes.
 // Qt and GoogleTest before Xlib, whose macros (Bool, Status, None) clash with their names.
 #include <gtest/gtest.h>
@@ -92,6 +92,15 @@ void Close(Display* d, e2e::Window w, bool window_manager) {
   XSync(d, False);
 }
 
+void PressKey(Display* d, KeySym key, bool shift = false) {
+  const KeyCode code = XKeysymToKeycode(d, key), shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  XSync(d, False);
+}
+
 // What the whole screen shows: a drawn variant or a solid colour.
 struct Look {
   pattern::TPatternType variant;  // ptNone: the colour
@@ -149,19 +158,12 @@ class WindowsProgram : public ::testing::TestWithParam<Setting> {
     x_ = e2e::XServer::Start(options, &error);
     ASSERT_TRUE(x_) << error;
     prefix_ = x_->temp_dir() + "/wineprefix";
-    const std::string& prefix = prefix_;
-    // Hard links to the prefix made for this run, but registry files of its own: Wine replaces
-    // those as it writes them, and leaves the rest alone.
-    const std::string copy = "cp -al '" + kPrefixTemplate + "' '" + prefix +
-                             "' && for f in system.reg user.reg userdef.reg; do cp "
-                             "--remove-destination '" +
-                             kPrefixTemplate + "'/$f '" + prefix + "'/$f; done";
-    ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
+    ASSERT_TRUE(e2e::CopyWinePrefix(kPrefixTemplate, prefix_));
     // The program's exit status is what the shell around it records.
     status_path_ = x_->temp_dir() + "/status";
     program_ =
         x_->Launch({"sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", kWine, kProgram, status_path_},
-                   {"WINEPREFIX=" + prefix, "WINEDEBUG=-all"});
+                   {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all"});
     // Found by its title. (Without a window manager Wine leaves the X input focus alone.)
     ASSERT_TRUE(e2e::WaitFor(
         [&] {
@@ -178,10 +180,7 @@ class WindowsProgram : public ::testing::TestWithParam<Setting> {
 
   void TearDown() override {
     // Wine's processes are not the shell's to end: its server ends them, and itself.
-    if (!prefix_.empty()) {
-      const std::string kill = "WINEPREFIX='" + prefix_ + "' " + kWineServer + " -k 2>/dev/null";
-      [[maybe_unused]] const int rc = std::system(kill.c_str());
-    }
+    if (!prefix_.empty()) e2e::EndWinePrefix(kWineServer, prefix_);
     program_.Stop();
   }
 
@@ -286,6 +285,40 @@ TEST_P(WindowsProgram, EachButtonShowsItsPatternsAndPressesCloseIt) {
                                 << (middle ? "middle" : "right") << " press";
   }
   EXPECT_TRUE(program_.Running());
+}
+
+TEST_P(WindowsProgram, KeyboardPressesTheFocusedButton) {
+  // The keys go where the pointer is when no window manager gives the launcher the focus (over
+  // its texts, away from the buttons), else to the window that the window manager focused.
+  const Rect c = Client();
+  const auto ready = [&] {
+    x_->MovePointer(c.x + 300, c.y + 200);
+    return !GetParam().window_manager || x_->WaitForWindow(kLauncherTitle, kSettle) != 0;
+  };
+  ASSERT_TRUE(ready()) << "the launcher has no focus";
+  const Look crosshatch = kButtons[0].looks.front(), red = kButtons[1].looks.front();
+  const Look near_white = kButtons[3].looks.front();
+  long long bad = 0;
+  // Right after the start the focus is on the first button; Escape presses nothing.
+  PressKey(x_->display(), XK_Escape);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(x_->FindWindowByName(kDispTitle)) << "Escape showed a pattern";
+  PressKey(x_->display(), XK_space);
+  EXPECT_TRUE(Shows(crosshatch, &bad)) << "Space: " << bad;
+  x_->Press(e2e::kRight, x_->width() / 2, x_->height() / 2);
+  ASSERT_TRUE(LauncherBack());
+  ASSERT_TRUE(ready()) << "the launcher has no focus";
+  // Tab to the next button, Enter; Shift+Tab wraps from the first to the last.
+  PressKey(x_->display(), XK_Tab);
+  PressKey(x_->display(), XK_Return);
+  EXPECT_TRUE(Shows(red, &bad)) << "Tab, Enter: " << bad;
+  x_->Press(e2e::kRight, x_->width() / 2, x_->height() / 2);
+  ASSERT_TRUE(LauncherBack());
+  ASSERT_TRUE(ready()) << "the launcher has no focus";
+  PressKey(x_->display(), XK_Tab, true);
+  PressKey(x_->display(), XK_Tab, true);
+  PressKey(x_->display(), XK_space);
+  EXPECT_TRUE(Shows(near_white, &bad)) << "Shift+Tab twice, Space: " << bad;
 }
 
 TEST_P(WindowsProgram, ClosingTheLauncherEndsTheProcessWithZero) {
