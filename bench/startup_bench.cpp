@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
       s.kib.push_back(sample.peak_kib);
     }
 #if defined(WINDOWS_PROGRAM)
-  e2e::EndWinePrefix(WINESERVER, prefix);
+  e2e::EndWinePrefix(WINE, prefix);
 #endif
   std::printf("%-20s %12s %14s   (median of %d runs)\n", "", "start → map", "peak RSS", runs);
   for (const Subject& s : subjects)

@@ -37,9 +37,18 @@ void Overlay(std::vector<std::string>& base, const std::vector<std::string>& top
 
 }  // namespace
 
+namespace {
+
+std::string WineServer(const std::string& wine) {
+  return (std::filesystem::path(wine).parent_path() / "wineserver").string();
+}
+
+}  // namespace
+
 bool MakeWinePrefix(const std::string& wine, const std::string& dir) {
-  const std::string command =
-      "WINEPREFIX='" + dir + "' WINEDEBUG=-all '" + wine + "' wineboot -i >/dev/null 2>&1";
+  const std::string command = "WINEPREFIX='" + dir + "' WINEDEBUG=-all '" + wine +
+                              "' wineboot -i >/dev/null 2>&1 && WINEPREFIX='" + dir + "' '" +
+                              WineServer(wine) + "' -w";
   return std::system(command.c_str()) == 0;
 }
 
@@ -51,8 +60,8 @@ bool CopyWinePrefix(const std::string& from, const std::string& dir) {
   return std::system(command.c_str()) == 0;
 }
 
-void EndWinePrefix(const std::string& wineserver, const std::string& dir) {
-  const std::string command = "WINEPREFIX='" + dir + "' '" + wineserver + "' -k 2>/dev/null";
+void EndWinePrefix(const std::string& wine, const std::string& dir) {
+  const std::string command = "WINEPREFIX='" + dir + "' '" + WineServer(wine) + "' -k 2>/dev/null";
   [[maybe_unused]] const int rc = std::system(command.c_str());
 }
 

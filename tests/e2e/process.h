@@ -21,14 +21,16 @@ inline constexpr unsigned kRight = 3;
                            std::chrono::milliseconds timeout = 5s,
                            std::chrono::microseconds poll = 5ms);
 
-// Wine prefixes, for running Windows programs. MakeWinePrefix makes one afresh in dir with `wine`
-// (the loader); CopyWinePrefix gives dir the made prefix `from` as hard links, with registry files
-// of its own (Wine replaces those whole as it writes them and leaves the rest alone): its own
-// server, so that its programs see their own X server's screens. EndWinePrefix ends the prefix's
-// server and every process it started. True on success.
+// Wine prefixes, for running Windows programs with `wine` (the loader; its server beside it).
+// MakeWinePrefix makes one afresh in dir and waits until its server has ended: a program started
+// while the server of the set-up lives on would join the set-up's desktop, which has no display.
+// CopyWinePrefix gives dir the made prefix `from` as hard links, with registry files of its own
+// (Wine replaces those whole as it writes them and leaves the rest alone), and so a server of its
+// own, whose programs see their own X server's screens. EndWinePrefix ends the prefix's server
+// and every process it started. True on success.
 bool MakeWinePrefix(const std::string& wine, const std::string& dir);
 bool CopyWinePrefix(const std::string& from, const std::string& dir);
-void EndWinePrefix(const std::string& wineserver, const std::string& dir);
+void EndWinePrefix(const std::string& wine, const std::string& dir);
 
 // A field of /proc/<pid>/status that is given in kB ("VmRSS", "VmSize"), in bytes; -1 if absent.
 long long ProcStatusBytes(int pid, const std::string& field);

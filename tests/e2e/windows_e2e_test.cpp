@@ -34,7 +34,6 @@ namespace {
 
 const std::string kProgram = CHIRARIN_WINDOWS_EXE;
 const std::string kWine = CHIRARIN_WINE;
-const std::string kWineServer = CHIRARIN_WINESERVER;
 const std::string kPrefixTemplate = CHIRARIN_WINE_PREFIX;
 const QString kRes = QStringLiteral(CHIRARIN_RES);
 const char* const kLauncherTitle = "ちらりん";
@@ -180,7 +179,7 @@ class WindowsProgram : public ::testing::TestWithParam<Setting> {
 
   void TearDown() override {
     // Wine's processes are not the shell's to end: its server ends them, and itself.
-    if (!prefix_.empty()) e2e::EndWinePrefix(kWineServer, prefix_);
+    if (!prefix_.empty()) e2e::EndWinePrefix(kWine, prefix_);
     program_.Stop();
   }
 
