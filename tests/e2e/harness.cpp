@@ -166,9 +166,10 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
   if (pipe(fds) != 0) return fail("pipe failed");
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
-  x->xvfb_ = Process::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                             size + "x24", "-noreset", "-nolisten", "tcp"},
-                            ChildEnvironment({}), dir + "/xvfb.log");
+  x->xvfb_ =
+      Process::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      size + "x" + std::to_string(options.depth), "-noreset", "-nolisten", "tcp"},
+                     ChildEnvironment({}), dir + "/xvfb.log");
   close(fds[1]);
   if (x->xvfb_.pid() <= 0) {
     close(fds[0]);

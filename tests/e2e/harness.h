@@ -45,6 +45,7 @@ struct XServerOptions {
   // Monitors splitting the one screen ("WxH+X+Y", the first primary), through xrandr --setmonitor;
   // Qt sees each as a screen of its own. Empty: the whole screen is one monitor.
   std::vector<std::string> monitors;
+  int depth = 24;  // bits per pixel of the screen; 8 keeps a huge screen's memory small
 };
 
 class XServer {

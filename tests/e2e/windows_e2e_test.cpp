@@ -38,6 +38,7 @@ const std::string kPrefixTemplate = CHIRARIN_WINE_PREFIX;
 const QString kRes = QStringLiteral(CHIRARIN_RES);
 const char* const kLauncherTitle = "ちらりん";
 const char* const kDispTitle = "表示領域として使われます";
+const char* const kAppTitle = "chirarin";  // the exception display's caption
 // How long the program may take to come up, or to show a pattern: a bound on failure, not a
 // timing goal.
 constexpr auto kSettle = 30s;
@@ -145,14 +146,10 @@ void PrintTo(const Setting& s, std::ostream* os) {
   *os << Name(s);
 }
 
-class WindowsProgram : public ::testing::TestWithParam<Setting> {
+// The program started on an X server of its own, in a Wine prefix of its own.
+class WindowsRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const Setting& s = GetParam();
-    e2e::XServerOptions options;
-    options.width = s.width;
-    options.height = s.height;
-    options.window_manager = s.window_manager;
+  void StartProgram(const e2e::XServerOptions& options) {
     std::string error;
     x_ = e2e::XServer::Start(options, &error);
     ASSERT_TRUE(x_) << error;
@@ -171,10 +168,6 @@ class WindowsProgram : public ::testing::TestWithParam<Setting> {
         },
         kSettle))
         << "no launcher window: " << program_.Output();
-    // Settled once it shows its pictures: it is painted whole at once.
-    std::vector<long long> mismatches;
-    ASSERT_TRUE(e2e::WaitFor([&] { return PicturesShown(&mismatches); }, kSettle))
-        << "the launcher does not show its pictures";
   }
 
   void TearDown() override {
@@ -234,6 +227,22 @@ class WindowsProgram : public ::testing::TestWithParam<Setting> {
   std::string status_path_;
   e2e::Process program_;
   e2e::Window window_ = 0;
+};
+
+class WindowsProgram : public WindowsRun, public ::testing::WithParamInterface<Setting> {
+ protected:
+  void SetUp() override {
+    const Setting& s = GetParam();
+    e2e::XServerOptions options;
+    options.width = s.width;
+    options.height = s.height;
+    options.window_manager = s.window_manager;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(options));
+    // Settled once it shows its pictures: it is painted whole at once.
+    std::vector<long long> mismatches;
+    ASSERT_TRUE(e2e::WaitFor([&] { return PicturesShown(&mismatches); }, kSettle))
+        << "the launcher does not show its pictures";
+  }
 };
 
 TEST_P(WindowsProgram, LauncherOpensCentredAtItsSizeWithItsPictures) {
@@ -336,6 +345,44 @@ TEST_P(WindowsProgram, ClosingTheLauncherWhileAPatternIsShownEndsTheProcessWithZ
   ASSERT_TRUE(status) << "still running after the launcher was closed";
   EXPECT_EQ(*status, 0);
 }
+
+#if CHIRARIN_WINDOWS_32
+// A screen whose surface does not fit a 32-bit process (24000 × 24000 pixels of 4 bytes, more than
+// its 2 GiB; the screen itself at 8 bits per pixel): the launcher's button brings up the exception
+// display, the display area stays hidden, and once the display is dismissed the run goes on. (The
+// 64-bit program would have the memory; no screen an X server can have is too large for it.)
+TEST_F(WindowsRun, SurfaceThatCannotBeAllocatedIsShownAndTheRunGoesOn) {
+  e2e::XServerOptions options;
+  options.width = 24000;
+  options.height = 24000;
+  options.depth = 8;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(options));
+  const Rect c = Client();
+  x_->Press(e2e::kLeft, c.x + 16 + 32, c.y + 192 + 32, 80ms);  // bbtnGraduation
+  e2e::Window box = 0;
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        box = x_->FindWindowByName(kAppTitle).value_or(0);
+        return box != 0;
+      },
+      kSettle))
+      << "no exception display\n"
+      << program_.Output();
+  EXPECT_FALSE(x_->FindWindowByName(kDispTitle)) << "the display area came up";
+  // Its one button, OK, with the keys going where the pointer is.
+  const Rect b = ClientRect(x_->display(), box);
+  x_->MovePointer(b.x + b.width / 2, b.y + 5);
+  PressKey(x_->display(), XK_Return);
+  EXPECT_TRUE(e2e::WaitFor([&] { return !x_->FindWindowByName(kAppTitle); }, kSettle));
+  ASSERT_TRUE(program_.Running()) << program_.Output();
+  // The solid colours need no surface: the display area comes up, and a right press closes it.
+  x_->Press(e2e::kLeft, c.x + 16 + 32, c.y + 104 + 32, 80ms);  // bbtnColorFill
+  EXPECT_TRUE(e2e::WaitFor([&] { return x_->FindWindowByName(kDispTitle).has_value(); }, kSettle));
+  x_->Press(e2e::kRight, c.x + 300, c.y + 200);
+  EXPECT_TRUE(LauncherBack());
+  EXPECT_TRUE(program_.Running());
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Settings, WindowsProgram,
                          ::testing::Values(Setting{false, 1024, 768}, Setting{true, 1024, 768},
