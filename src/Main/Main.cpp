@@ -12,6 +12,7 @@
 #endif
 
 #include "Disp.h"
+#include "forms/form.h"
 #include "pattern/types.h"
 #include "toolkit/application.h"
 #include "ui_Main.h"
@@ -23,10 +24,11 @@ namespace {
 // The form font and its two variants. The form was laid out for a face whose text height is 12
 // pixels; where it is missing, the first installed of these metric-compatible faces stands in.
 QFont FormFont(int pixelSize, bool bold) {
+  QStringList families;
+  for (const std::string_view face : forms::kFaces)
+    families << QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size()));
   QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                    QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
-                    QStringLiteral("Noto Sans CJK JP")});
+  font.setFamilies(families);
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   return font;

@@ -15,6 +15,11 @@ namespace forms {
 // A font colour is a packed 0x00BBGGRR colour or a system colour (rules/colors.h).
 using rules::clWindowText;
 
+// The forms' face, "ＭＳ Ｐゴシック", and where it is not installed the first installed of these
+// metric-compatible ones (IPAPGothic has its proportional kana and its 1.0 em line box).
+inline constexpr std::string_view kFaces[] = {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic",
+                                              "VL PGothic", "Noto Sans CJK JP"};
+
 enum class Kind { kLabel, kPictureButton, kGroupBox };
 
 struct Rect {

@@ -31,10 +31,7 @@ TfrmDispArea::TfrmDispArea(windows::Application& app) : app_(app) {
   if (handle_ == nullptr) throw windows::Exception("The display area cannot be created");
 }
 
-TfrmDispArea::~TfrmDispArea() {
-  SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
-  DestroyWindow(handle_);
-}
+TfrmDispArea::~TfrmDispArea() = default;
 
 RECT TfrmDispArea::MonitorRect(HWND of) {
   MONITORINFO info{};

@@ -14,6 +14,7 @@
 #include "pattern/pattern.h"
 #include "rules/disp_rules.h"
 #include "windows/application.h"
+#include "windows/window.h"
 
 class TfrmDispArea final : private rules::DispView {
  public:
@@ -69,11 +70,11 @@ class TfrmDispArea final : private rules::DispView {
   SystemClock FClock;
   SystemSound FSound;
   rules::DispRules FRules{*this, FClock, FSound};
-  HWND handle_ = nullptr;
   RECT FScreen{};  // what ShowPattern covers: the monitor chosen by PrepareScreen
   bool FImageVisible = true;
   COLORREF FColor = 0;
   std::optional<pattern::Surface> FSurface;  // imgClient's picture, made at the first drawing
+  windows::OwnedWindow handle_;
 };
 
 // The one display area, created at start-up right after the launcher.

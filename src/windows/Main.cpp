@@ -1,6 +1,5 @@
 #include "windows/Main.h"
 
-#include <array>
 #include <string_view>
 #include <utility>
 
@@ -15,26 +14,23 @@ namespace {
 
 constexpr int kFirstId = 100;  // control ids: kFirstId + the component's index in the form
 
-// The form's face, or where it is missing the first installed of these metric-compatible ones.
-constexpr std::array<const wchar_t*, 5> kFaces{L"ＭＳ Ｐゴシック", L"MS PGothic", L"IPAPGothic",
-                                               L"VL PGothic", L"Noto Sans CJK JP"};
-
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
 }
 
-const wchar_t* InstalledFace() {
+// The first of the forms' faces that is installed.
+std::wstring InstalledFace() {
   const HDC dc = GetDC(nullptr);
-  const wchar_t* chosen = kFaces[0];
-  for (const wchar_t* face : kFaces) {
+  std::wstring chosen = windows::Widen(forms::kFaces[0]);
+  for (const std::string_view face : forms::kFaces) {
     LOGFONTW query{};
     query.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(query.lfFaceName, face, LF_FACESIZE);
+    lstrcpynW(query.lfFaceName, windows::Widen(face).c_str(), LF_FACESIZE);
     bool found = false;
     EnumFontFamiliesExW(dc, &query, &FaceFound, reinterpret_cast<LPARAM>(&found), 0);
     if (found) {
-      chosen = face;
+      chosen = query.lfFaceName;
       break;
     }
   }
@@ -101,7 +97,8 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
         break;
       case forms::Kind::kPictureButton:
         window_class = L"BUTTON";
-        control_style |= BS_OWNERDRAW | (c.tabStop ? WS_TABSTOP : 0);
+        // BS_NOTIFY: the window hears when a button takes the focus.
+        control_style |= BS_OWNERDRAW | BS_NOTIFY | (c.tabStop ? WS_TABSTOP : 0);
         made.picture = windows::LoadPicture(app.Instance(), c.picture);
         break;
       case forms::Kind::kGroupBox:
@@ -137,20 +134,15 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
   }
 }
 
-TfrmMain::~TfrmMain() {
-  if (handle_ != nullptr) {
-    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
-    DestroyWindow(handle_);
-  }
-}
+TfrmMain::~TfrmMain() = default;
 
 HFONT TfrmMain::FontFor(const forms::Font& font) {
   for (const auto& [made_for, made] : fonts_)
     if (made_for == font) return made.get();
-  if (face_ == nullptr) face_ = InstalledFace();
+  if (face_.empty()) face_ = InstalledFace();
   Font made(CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                         SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, face_));
+                        DEFAULT_PITCH | FF_DONTCARE, face_.c_str()));
   if (!made) throw windows::Exception("The form's font cannot be created");
   fonts_.emplace_back(font, std::move(made));
   return fonts_.back().second.get();
@@ -221,10 +213,9 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         return 0;
       }
       if (LOWORD(w) == IDCANCEL) return 0;  // Escape presses nothing
-      if (HIWORD(w) == BN_CLICKED) {
-        if (const Component* c = ComponentOf(reinterpret_cast<HWND>(l)); c && c->onClick)
-          (this->*c->onClick)();
-      }
+      const Component* c = ComponentOf(reinterpret_cast<HWND>(l));
+      if (c && HIWORD(w) == BN_CLICKED && c->onClick) (this->*c->onClick)();
+      if (c && HIWORD(w) == BN_SETFOCUS) focus_ = c->handle;
       return 0;
     }
     case WM_DRAWITEM:
@@ -239,12 +230,9 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_ACTIVATE:
-      if (LOWORD(w) == WA_INACTIVE) {
-        if (const HWND f = GetFocus(); f && ComponentOf(f)) focus_ = f;
-      } else {
-        // The first tab stop at first, later the control that last had the focus.
+      // The first tab stop at first, later the button that last had the focus.
+      if (LOWORD(w) != WA_INACTIVE)
         SetFocus(focus_ ? focus_ : GetNextDlgTabItem(hwnd, nullptr, FALSE));
-      }
       return 0;
     case WM_CHANGEUISTATE:
       // As in a dialog, the focus frame shows once the keyboard has been used (Wine does not keep

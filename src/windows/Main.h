@@ -7,11 +7,13 @@
 #include "windows/win32.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "forms/form.h"
 #include "windows/application.h"
 #include "windows/picture.h"
+#include "windows/window.h"
 
 class TfrmMain {
  public:
@@ -51,12 +53,12 @@ class TfrmMain {
   const Component* ComponentOf(HWND handle) const;
 
   windows::Application& app_;
-  HWND handle_ = nullptr;
   std::vector<Component> components_;
   std::vector<std::pair<forms::Font, Font>> fonts_;
-  const wchar_t* face_ = nullptr;  // the face of every font, chosen at the first
-  HWND focus_ = nullptr;           // the control that had the focus when the window was last active
-  bool focus_cues_ = false;        // whether the focus frame shows: once the keyboard has been used
+  std::wstring face_;        // the face of every font, chosen at the first
+  HWND focus_ = nullptr;     // the button that had the focus last
+  bool focus_cues_ = false;  // whether the focus frame shows: once the keyboard has been used
+  windows::OwnedWindow handle_;
 };
 
 // The launcher, created first at start-up.

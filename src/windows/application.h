@@ -53,8 +53,8 @@ class Application {
  private:
   HINSTANCE instance_;
   std::wstring title_;
-  HWND handle_ = nullptr;
   HWND main_form_ = nullptr;
+  HWND handle_ = nullptr;  // destroyed by the destructor
 };
 
 }  // namespace windows

@@ -29,6 +29,32 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   }
 }
 
+// A window that a C++ object owns: destroyed when the object goes, after its window procedure has
+// let go of the object, so that no message of the destruction reaches a half-gone object. Declared
+// last among the object's members, it goes first.
+class OwnedWindow {
+ public:
+  OwnedWindow() = default;
+  OwnedWindow(const OwnedWindow&) = delete;
+  OwnedWindow& operator=(const OwnedWindow&) = delete;
+  ~OwnedWindow() { Reset(nullptr); }
+  OwnedWindow& operator=(HWND handle) {
+    Reset(handle);
+    return *this;
+  }
+  operator HWND() const { return handle_; }
+
+ private:
+  void Reset(HWND handle) {
+    if (handle_ != nullptr) {
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+      DestroyWindow(handle_);
+    }
+    handle_ = handle;
+  }
+  HWND handle_ = nullptr;
+};
+
 // Registers the window class `name` for T's windows, once per process.
 template <class T>
 void RegisterWindowClass(const Application& app, const wchar_t* name, UINT style, HBRUSH background,
