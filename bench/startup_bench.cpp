@@ -157,12 +157,12 @@ int main(int argc, char** argv) {
     std::printf("%-20s %9.1f ms %10.1f MiB\n", s.label, Median(s.ms), Median(s.kib) / 1024.0);
   const double time_ratio = Median(subjects[1].ms) / Median(subjects[0].ms);
   const double rss_extra = (Median(subjects[1].kib) - Median(subjects[0].kib)) / 1024.0;
-  std::printf("chirarin / minimal: %.2f× the time (goal ≤ 1.2×), %+.1f MiB (goal ≤ +10 MiB)\n",
+  std::printf("chirarin / minimal: %.2f× the time (goal ≤ 1.1×), %+.1f MiB (goal ≤ +5 MiB)\n",
               time_ratio, rss_extra);
-  if (subjects.size() == 4) {
-    std::printf("chirarin.exe / minimal Win32 under Wine: %.2f× the time, %+.1f MiB\n",
-                Median(subjects[3].ms) / Median(subjects[2].ms),
-                (Median(subjects[3].kib) - Median(subjects[2].kib)) / 1024.0);
-  }
+#if defined(WINDOWS_PROGRAM)
+  std::printf("chirarin.exe / minimal Win32 under Wine: %.2f× the time, %+.1f MiB\n",
+              Median(subjects[3].ms) / Median(subjects[2].ms),
+              (Median(subjects[3].kib) - Median(subjects[2].kib)) / 1024.0);
+#endif
   return 0;
 }
