@@ -34,11 +34,14 @@ class AheadE2E : public testing::Test {
     ASSERT_NE(x_->WaitForWindow(kTitle), 0u) << app_.Output();
   }
 
-  // The whole screen is variant v, or (v is ptNone) the colour c.
+  // The whole screen is variant v, or (v is ptNone) the colour c. The bound is for a machine so
+  // loaded that a press takes seconds to show: the presses that follow must not be sent before
+  // this one is on the screen, or they meet a program still busy with it and its 300 ms.
   void ExpectScreen(pattern::TPatternType v, pattern::Color c = 0) {
     long long bad = 0;
     EXPECT_TRUE(x_->WaitForScreen(
-        v == pattern::ptNone ? Filled(c, kWidth, kHeight) : Rendered(v, kWidth, kHeight), 5s, &bad))
+        v == pattern::ptNone ? Filled(c, kWidth, kHeight) : Rendered(v, kWidth, kHeight), 30s,
+        &bad))
         << bad << " pixels differ from " << v << "\n"
         << app_.Output();
   }
