@@ -141,6 +141,29 @@ Point XServer::ClientOrigin(Window w) {
   return p;
 }
 
+Rect XServer::ClientRect(Window w) {
+  XWindowAttributes a;
+  XGetWindowAttributes(display_, w, &a);
+  const Point p = ClientOrigin(w);
+  return {p.x, p.y, a.width, a.height};
+}
+
+Rect XServer::FrameRect(Window w) {
+  Rect r = ClientRect(w);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, w, AtomOf(display_, "_NET_FRAME_EXTENTS"), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && count == 4) {
+    const auto* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    r = {r.x - int(e[0]), r.y - int(e[2]), r.width + int(e[0] + e[1]), r.height + int(e[2] + e[3])};
+  }
+  if (data) XFree(data);
+  return r;
+}
+
 Point XServer::SettledOrigin(Window w) {
   Point origin = ClientOrigin(w);
   for (int still = 0; still < 10; std::this_thread::sleep_for(30ms)) {

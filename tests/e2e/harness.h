@@ -77,6 +77,10 @@ class XServer {
   bool HasWmState(Window w, const char* state);
   // The top-left corner of the window's client area on the screen.
   Point ClientOrigin(Window w);
+  // The window's client area on the screen; the same with the frame that the window manager put
+  // around it (_NET_FRAME_EXTENTS), which is the client area where there is none.
+  Rect ClientRect(Window w);
+  Rect FrameRect(Window w);
   // The same, once it has stayed put for 300 ms (a window manager may place a window again when
   // its frame comes).
   Point SettledOrigin(Window w);

@@ -30,42 +30,6 @@ constexpr int kWidth = 1024, kHeight = 768;
 // How long the program may take to come up and settle: a bound on failure, not a timing goal.
 constexpr auto kSettle = 30s;
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-  return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
-
-// The window's client area on the screen.
-Rect ClientRect(Display* d, e2e::Window w) {
-  XWindowAttributes a;
-  XGetWindowAttributes(d, w, &a);
-  int x = 0, y = 0;
-  e2e::Window child = 0;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  return {x, y, a.width, a.height};
-}
-
-// The client area with the frame the window manager put around it (_NET_FRAME_EXTENTS).
-Rect FrameRect(Display* d, e2e::Window w) {
-  Rect r = ClientRect(d, w);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      data && count == 4) {
-    const auto* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
-    r = {r.x - int(e[0]), r.y - int(e[2]), r.width + int(e[0] + e[1]), r.height + int(e[2] + e[3])};
-  }
-  if (data) XFree(data);
-  return r;
-}
-
 // Asks the window manager to close the window, as its close box does.
 void CloseThroughWindowManager(Display* d, e2e::Window w) {
   XEvent e{};
@@ -77,14 +41,6 @@ void CloseThroughWindowManager(Display* d, e2e::Window w) {
   e.xclient.data.l[1] = 2;  // a user's action
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XSync(d, False);
-}
-
-e2e::Image Crop(const e2e::Image& screen, const Rect& r) {
-  e2e::Image out{r.width, r.height, {}};
-  for (int y = r.y; y < r.y + r.height; ++y)
-    for (int x = r.x; x < r.x + r.width; ++x)
-      out.pixels.push_back(screen.At(x, y));
-  return out;
 }
 
 // The whole screen as the launcher's button `number` leaves it: the first pattern of the group.
@@ -135,8 +91,8 @@ class Launcher : public ::testing::Test {
     // The launcher is settled once it sits centred, frame included, and shows its pictures: it is
     // painted whole at once. (Mapped, it shows what lies beneath until that first paint, which on
     // a loaded machine under the sanitizers can take seconds.)
-    ASSERT_TRUE(e2e::WaitFor([&] { return Centred(FrameRect(x_->display(), window_)); }, kSettle))
-        << "the launcher is not centred: " << FrameRect(x_->display(), window_);
+    ASSERT_TRUE(e2e::WaitFor([&] { return Centred(x_->FrameRect(window_)); }, kSettle))
+        << "the launcher is not centred: " << x_->FrameRect(window_);
     std::vector<long long> mismatches;
     ASSERT_TRUE(e2e::WaitFor([&] { return PicturesShown(&mismatches); }, kSettle))
         << "the launcher does not show its pictures";
@@ -145,7 +101,7 @@ class Launcher : public ::testing::Test {
   // Whether every button shows its picture at (2, 2), its transparent colour showing the face
   // (the window's background colour); the mismatching pixels of each go to *mismatches.
   bool PicturesShown(std::vector<long long>* mismatches) {
-    const e2e::Image shot = Crop(x_->GrabScreen(), Client());
+    const e2e::Image shot = e2e::Crop(x_->GrabScreen(), Client());
     const std::uint32_t face = shot.At(8, 90);
     mismatches->clear();
     for (const Button& b : kButtons) {
@@ -157,23 +113,23 @@ class Launcher : public ::testing::Test {
         for (int x = 0; x < 62; ++x)
           expected.pixels.push_back(picture.pixel(x, y) == transparent ? face
                                                                        : picture.pixel(x, y));
-      mismatches->push_back(e2e::Mismatches(Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
+      mismatches->push_back(e2e::Mismatches(e2e::Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
     }
     return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
   }
 
-  static bool Centred(const Rect& frame) {
+  static bool Centred(const e2e::Rect& frame) {
     return frame.x == (kWidth - frame.width) / 2 && frame.y == (kHeight - frame.height) / 2;
   }
 
-  Rect Client() { return ClientRect(x_->display(), window_); }
+  e2e::Rect Client() { return x_->ClientRect(window_); }
   // The part of the launcher that pointer and focus leave alone: everything right of the buttons.
-  Rect Texts() {
-    Rect r = Client();
+  e2e::Rect Texts() {
+    e2e::Rect r = Client();
     return {r.x + 90, r.y, r.width - 90, r.height};
   }
   void PressButton(const Button& b) {
-    const Rect c = Client();
+    const e2e::Rect c = Client();
     x_->Press(e2e::kLeft, c.x + b.x + 32, c.y + b.y + 32, 80ms);
   }
 
@@ -193,10 +149,10 @@ class Launcher : public ::testing::Test {
 };
 
 TEST_F(Launcher, OpensCentredAtItsSizeWithItsPictures) {
-  const Rect client = Client();
+  const e2e::Rect client = Client();
   EXPECT_EQ(client.width, 592);
   EXPECT_EQ(client.height, 373);
-  const Rect frame = FrameRect(x_->display(), window_);
+  const e2e::Rect frame = x_->FrameRect(window_);
   EXPECT_NE(frame, client) << "the window manager put no frame around the launcher";
   EXPECT_TRUE(Centred(frame)) << frame;
 
@@ -212,7 +168,7 @@ class LauncherButton : public Launcher, public ::testing::WithParamInterface<But
 
 TEST_P(LauncherButton, ShowsItsPatternAndARightPressBringsTheLauncherBack) {
   const Button& b = GetParam();
-  const e2e::Image launcher = Crop(x_->GrabScreen(), Texts());
+  const e2e::Image launcher = e2e::Crop(x_->GrabScreen(), Texts());
   PressButton(b);
   long long mismatches = 0;
   EXPECT_TRUE(x_->WaitForScreen(Expected(b.number), kSettle, &mismatches))
@@ -223,14 +179,14 @@ TEST_P(LauncherButton, ShowsItsPatternAndARightPressBringsTheLauncherBack) {
   const bool back = e2e::WaitFor(
       [&] {
         screen = x_->GrabScreen();
-        return Crop(screen, Texts()) == launcher;
+        return e2e::Crop(screen, Texts()) == launcher;
       },
       kSettle);
   if (!back) {
     const std::string dir = std::string("failures/") + b.name;
     e2e::SavePng(screen, dir, "screen");
     e2e::SavePng(launcher, dir, "launcher-before");
-    e2e::SavePng(Crop(screen, Texts()), dir, "launcher-after");
+    e2e::SavePng(e2e::Crop(screen, Texts()), dir, "launcher-after");
     ADD_FAILURE() << "the launcher is not in view again; the screen and both crops are in "
                   << std::filesystem::absolute(dir);
   }

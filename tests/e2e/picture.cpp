@@ -32,6 +32,19 @@ long long Mismatches(const Image& a, const Image& b) {
   return bad;
 }
 
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+  return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+Image Crop(const Image& image, const Rect& r) {
+  Image out{r.width, r.height, {}};
+  out.pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      out.pixels.push_back(image.At(x, y));
+  return out;
+}
+
 std::string SavePng(const Image& image, const std::string& dir, const std::string& name) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);

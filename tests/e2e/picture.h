@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct Image {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   friend bool operator==(const Image&, const Image&) = default;
 };
+
+// A rectangle of the screen, in pixels.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rect& r);
+
+// The part r of the picture, which holds all of r.
+Image Crop(const Image& image, const Rect& r);
 
 // What the pattern engine draws for variant v (1, 7 … 10, 12, 13) on a width × height surface.
 Image Rendered(pattern::TPatternType v, int width, int height);

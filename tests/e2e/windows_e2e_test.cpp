@@ -43,33 +43,6 @@ const char* const kAppTitle = "chirarin";  // the exception display's caption
 // timing goal.
 constexpr auto kSettle = 30s;
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-  return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
-
-// The window's client area on the screen.
-Rect ClientRect(Display* d, e2e::Window w) {
-  XWindowAttributes a;
-  XGetWindowAttributes(d, w, &a);
-  int x = 0, y = 0;
-  e2e::Window child = 0;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  return {x, y, a.width, a.height};
-}
-
-e2e::Image Crop(const e2e::Image& screen, const Rect& r) {
-  e2e::Image out{r.width, r.height, {}};
-  for (int y = r.y; y < r.y + r.height; ++y)
-    for (int x = r.x; x < r.x + r.width; ++x)
-      out.pixels.push_back(screen.At(x, y));
-  return out;
-}
-
 // Asks for the window to be closed as its close box does: through the window manager when there
 // is one, else with the WM_DELETE_WINDOW message that a window manager would send.
 void Close(Display* d, e2e::Window w, bool window_manager) {
@@ -176,12 +149,12 @@ class WindowsRun : public ::testing::Test {
     program_.Stop();
   }
 
-  Rect Client() { return ClientRect(x_->display(), window_); }
+  e2e::Rect Client() { return x_->ClientRect(window_); }
 
   // Whether every button shows its picture at (2, 2), its transparent colour showing the face
   // (the window's background colour); the mismatching pixels of each go to *mismatches.
   bool PicturesShown(std::vector<long long>* mismatches) {
-    const e2e::Image shot = Crop(x_->GrabScreen(), Client());
+    const e2e::Image shot = e2e::Crop(x_->GrabScreen(), Client());
     const std::uint32_t face = shot.At(8, 90);
     mismatches->clear();
     for (const Button& b : kButtons) {
@@ -193,13 +166,13 @@ class WindowsRun : public ::testing::Test {
         for (int x = 0; x < 62; ++x)
           expected.pixels.push_back(picture.pixel(x, y) == transparent ? face
                                                                        : picture.pixel(x, y));
-      mismatches->push_back(e2e::Mismatches(Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
+      mismatches->push_back(e2e::Mismatches(e2e::Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
     }
     return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
   }
 
   void PressButton(const Button& b) {
-    const Rect c = Client();
+    const e2e::Rect c = Client();
     x_->Press(e2e::kLeft, c.x + b.x + 32, c.y + b.y + 32, 80ms);
   }
 
@@ -246,7 +219,7 @@ class WindowsProgram : public WindowsRun, public ::testing::WithParamInterface<S
 };
 
 TEST_P(WindowsProgram, LauncherOpensCentredAtItsSizeWithItsPictures) {
-  const Rect client = Client();
+  const e2e::Rect client = Client();
   EXPECT_EQ(client.width, 592);
   EXPECT_EQ(client.height, 373);
   // Centred with the frame that Windows gives it: across exactly, as the frame is the same at
@@ -298,7 +271,7 @@ TEST_P(WindowsProgram, EachButtonShowsItsPatternsAndPressesCloseIt) {
 TEST_P(WindowsProgram, KeyboardPressesTheFocusedButton) {
   // The keys go where the pointer is when no window manager gives the launcher the focus (over
   // its texts, away from the buttons), else to the window that the window manager focused.
-  const Rect c = Client();
+  const e2e::Rect c = Client();
   const auto ready = [&] {
     x_->MovePointer(c.x + 300, c.y + 200);
     return !GetParam().window_manager || x_->WaitForWindow(kLauncherTitle, kSettle) != 0;
@@ -357,7 +330,7 @@ TEST_F(WindowsRun, SurfaceThatCannotBeAllocatedIsShownAndTheRunGoesOn) {
   options.height = 24000;
   options.depth = 8;
   ASSERT_NO_FATAL_FAILURE(StartProgram(options));
-  const Rect c = Client();
+  const e2e::Rect c = Client();
   x_->Press(e2e::kLeft, c.x + 16 + 32, c.y + 192 + 32, 80ms);  // bbtnGraduation
   e2e::Window box = 0;
   ASSERT_TRUE(e2e::WaitFor(
@@ -370,7 +343,7 @@ TEST_F(WindowsRun, SurfaceThatCannotBeAllocatedIsShownAndTheRunGoesOn) {
       << program_.Output();
   EXPECT_FALSE(x_->FindWindowByName(kDispTitle)) << "the display area came up";
   // Its one button, OK, with the keys going where the pointer is.
-  const Rect b = ClientRect(x_->display(), box);
+  const e2e::Rect b = x_->ClientRect(box);
   x_->MovePointer(b.x + b.width / 2, b.y + 5);
   PressKey(x_->display(), XK_Return);
   EXPECT_TRUE(e2e::WaitFor([&] { return !x_->FindWindowByName(kAppTitle); }, kSettle));

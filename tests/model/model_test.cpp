@@ -24,6 +24,7 @@
 #include "pattern/pattern.h"
 #include "rules/colors.h"
 #include "rules/disp_rules.h"
+#include "rules_fakes.h"
 
 using namespace pattern;
 
@@ -226,24 +227,6 @@ std::string Describe(const Model& m) {
 // ---- The rules' window ---------------------------------------------------------------------
 
 constexpr std::int32_t kWidth = 64, kHeight = 48;
-
-// Reads `now`, then moves on by `step` for the next read (a drawing that takes time).
-class FakeClock final : public rules::Clock {
- public:
-  std::uint32_t Milliseconds() override {
-    const std::uint32_t t = now;
-    now += step;
-    return t;
-  }
-  std::uint32_t now = 0;
-  std::uint32_t step = 0;
-};
-
-class RecordingSound final : public rules::Sound {
- public:
-  void Alert() override { ++alerts; }
-  int alerts = 0;
-};
 
 // A window as the rules see it: what it was told, and a surface made at the first drawing.
 class View final : public rules::DispView {

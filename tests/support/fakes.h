@@ -1,31 +1,12 @@
-// A clock the test sets and a sound that counts its alerts, for the display area's tests. The
-// display area owns them; the test keeps the raw pointers.
+// The display area with the fake clock and recording sound of rules_fakes.h. The display area owns
+// them; the test keeps the raw pointers.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "Disp.h"
-#include "toolkit/clock.h"
-#include "toolkit/sound.h"
-
-// Reads `now`, then moves on by `step` for the next read (a drawing that takes time).
-class FakeClock final : public toolkit::Clock {
- public:
-  std::uint32_t Milliseconds() override {
-    const std::uint32_t t = now;
-    now += step;
-    return t;
-  }
-  std::uint32_t now = 0;
-  std::uint32_t step = 0;
-};
-
-class RecordingSound final : public toolkit::Sound {
- public:
-  void Alert() override { ++alerts; }
-  int alerts = 0;
-};
+#include "rules_fakes.h"
 
 struct DispFixture {
   FakeClock* clock;
