@@ -4,9 +4,6 @@
 // Qt and GoogleTest before Xlib, whose macros (Bool, Status, None) clash with their names.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QImage>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -25,7 +22,7 @@ namespace {
 
 // The executable under test, and the directory of the committed pictures.
 const std::string kProgram = CHIRARIN_PROGRAM;
-const QString kRes = QStringLiteral(CHIRARIN_RES);
+const std::string kRes = CHIRARIN_RES;
 constexpr int kWidth = 1024, kHeight = 768;
 // How long the program may take to come up and settle: a bound on failure, not a timing goal.
 constexpr auto kSettle = 30s;
@@ -102,19 +99,9 @@ class Launcher : public ::testing::Test {
   // (the window's background colour); the mismatching pixels of each go to *mismatches.
   bool PicturesShown(std::vector<long long>* mismatches) {
     const e2e::Image shot = e2e::Crop(x_->GrabScreen(), Client());
-    const std::uint32_t face = shot.At(8, 90);
     mismatches->clear();
-    for (const Button& b : kButtons) {
-      const QImage picture = QImage(QDir(kRes).filePath(QString::fromLatin1(b.name) + ".png"))
-                                 .convertToFormat(QImage::Format_RGB32);
-      const QRgb transparent = picture.pixel(0, 61);
-      e2e::Image expected{62, 62, {}};
-      for (int y = 0; y < 62; ++y)
-        for (int x = 0; x < 62; ++x)
-          expected.pixels.push_back(picture.pixel(x, y) == transparent ? face
-                                                                       : picture.pixel(x, y));
-      mismatches->push_back(e2e::Mismatches(e2e::Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
-    }
+    for (const Button& b : kButtons)
+      mismatches->push_back(e2e::PictureMismatches(shot, kRes, b.name, b.x, b.y));
     return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
   }
 

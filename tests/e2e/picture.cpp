@@ -45,6 +45,21 @@ Image Crop(const Image& image, const Rect& r) {
   return out;
 }
 
+long long PictureMismatches(const Image& client, const std::string& res_dir, const char* name,
+                            int x, int y) {
+  const QImage picture = QImage(QString::fromStdString(res_dir + "/" + name + ".png"))
+                             .convertToFormat(QImage::Format_RGB32);
+  if (picture.size() != QSize(62, 62)) return -1;
+  const std::uint32_t face = client.At(8, 90);
+  const QRgb transparent = picture.pixel(0, 61);
+  Image expected{62, 62, {}};
+  for (int py = 0; py < 62; ++py)
+    for (int px = 0; px < 62; ++px)
+      expected.pixels.push_back(picture.pixel(px, py) == transparent ? face
+                                                                     : picture.pixel(px, py));
+  return Mismatches(Crop(client, {x + 2, y + 2, 62, 62}), expected);
+}
+
 std::string SavePng(const Image& image, const std::string& dir, const std::string& name) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);

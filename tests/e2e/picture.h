@@ -30,6 +30,12 @@ std::ostream& operator<<(std::ostream& out, const Rect& r);
 // The part r of the picture, which holds all of r.
 Image Crop(const Image& image, const Rect& r);
 
+// The pixels of a launcher button's picture that the client area (as the screen shows it) does
+// not show: the committed picture res_dir/<name>.png at (x + 2, y + 2), its lower-left pixel's
+// colour showing the window's face, read at (8, 90).
+long long PictureMismatches(const Image& client, const std::string& res_dir, const char* name,
+                            int x, int y);
+
 // What the pattern engine draws for variant v (1, 7 … 10, 12, 13) on a width × height surface.
 Image Rendered(pattern::TPatternType v, int width, int height);
 // A width × height picture of one packed colour (0x00BBGGRR).

@@ -10,9 +10,6 @@
 // Qt and GoogleTest before Xlib, whose macros (Bool, Status, None) clash with their names.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QImage>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -35,7 +32,7 @@ namespace {
 const std::string kProgram = CHIRARIN_WINDOWS_EXE;
 const std::string kWine = CHIRARIN_WINE;
 const std::string kPrefixTemplate = CHIRARIN_WINE_PREFIX;
-const QString kRes = QStringLiteral(CHIRARIN_RES);
+const std::string kRes = CHIRARIN_RES;
 const char* const kLauncherTitle = "ちらりん";
 const char* const kDispTitle = "表示領域として使われます";
 const char* const kAppTitle = "chirarin";  // the exception display's caption
@@ -155,19 +152,9 @@ class WindowsRun : public ::testing::Test {
   // (the window's background colour); the mismatching pixels of each go to *mismatches.
   bool PicturesShown(std::vector<long long>* mismatches) {
     const e2e::Image shot = e2e::Crop(x_->GrabScreen(), Client());
-    const std::uint32_t face = shot.At(8, 90);
     mismatches->clear();
-    for (const Button& b : kButtons) {
-      const QImage picture = QImage(QDir(kRes).filePath(QString::fromLatin1(b.name) + ".png"))
-                                 .convertToFormat(QImage::Format_RGB32);
-      const QRgb transparent = picture.pixel(0, 61);
-      e2e::Image expected{62, 62, {}};
-      for (int y = 0; y < 62; ++y)
-        for (int x = 0; x < 62; ++x)
-          expected.pixels.push_back(picture.pixel(x, y) == transparent ? face
-                                                                       : picture.pixel(x, y));
-      mismatches->push_back(e2e::Mismatches(e2e::Crop(shot, {b.x + 2, b.y + 2, 62, 62}), expected));
-    }
+    for (const Button& b : kButtons)
+      mismatches->push_back(e2e::PictureMismatches(shot, kRes, b.name, b.x, b.y));
     return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
   }
 
