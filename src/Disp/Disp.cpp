@@ -8,6 +8,7 @@
 #include "pattern/pattern.h"
 #include "toolkit/application.h"
 #include "toolkit/color.h"
+#include "toolkit/desktop.h"
 #include "toolkit/screen.h"
 #include "ui_Disp.h"
 
@@ -44,6 +45,8 @@ TfrmDispArea::TfrmDispArea(std::unique_ptr<toolkit::Clock> clock,
       FSound(std::move(sound)),
       FRules(*this, *FClock, *FSound) {
   ui->setupUi(this);
+  // The program's task-bar entry is the launcher's.
+  toolkit::KeepOffTaskbar(*this);
   SetBackground(FRules.Color());
   // Nothing on a test pattern may hide a pixel, the pointer included.
   setCursor(Qt::BlankCursor);

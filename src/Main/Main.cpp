@@ -1,20 +1,12 @@
 #include "Main.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <optional>
-#if CHIRARIN_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 #include "Disp.h"
 #include "forms/form.h"
 #include "pattern/types.h"
 #include "toolkit/application.h"
+#include "toolkit/desktop.h"
 #include "ui_Main.h"
 
 TfrmMain* frmMain = nullptr;
@@ -48,35 +40,6 @@ void ApplyFormFont(QWidget& widget) {
   }
 }
 
-// The frame that an X11 window manager has put around the window (its _NET_FRAME_EXTENTS), or
-// nothing while there is none or not under X11. Read directly: Qt's own idea of the frame lags
-// behind for the first moments after mapping.
-std::optional<QMargins> X11FrameExtents(const QWidget& window) {
-#if CHIRARIN_HAVE_XCB
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return std::nullopt;
-  static constexpr char kName[] = "_NET_FRAME_EXTENTS";
-  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr),
-      &std::free);
-  if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
-  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(c,
-                             xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()),
-                                              atom->atom, XCB_ATOM_CARDINAL, 0, 4),
-                             nullptr),
-      &std::free);
-  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-    return std::nullopt;
-  const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-  return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));  // left, right, top, bottom
-#else
-  (void)window;
-  return std::nullopt;
-#endif
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::TfrmMain>()) {
@@ -84,19 +47,20 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::Tfr
   Q_INIT_RESOURCE(chirarin);
   ui->setupUi(this);
 
-  // A fixed dialog frame with a close box only: no resizing, minimising or maximising.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+  // The main window, in a fixed dialog frame with a close box only: no resizing, minimising or
+  // maximising. (Not a Qt::Dialog: one without a parent is a dialog of the whole program to the
+  // window managers, and some keep it above every other window of the program.)
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(592, 373);
+  toolkit::SetDialogFrame(*this);
+  toolkit::CentreOnFirstShow(*this);
 
   ApplyFormFont(*this);
   for (QWidget* component : findChildren<QWidget*>())
     ApplyFormFont(*component);
 
   ui->bbtnClossHatch->setFocus();
-
-  FFramePoll.setInterval(10);
-  connect(&FFramePoll, &QTimer::timeout, this, &TfrmMain::CentreOnceFramed);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -115,36 +79,4 @@ void TfrmMain::bbtnGraduationClick() {
 
 void TfrmMain::bbtnApproximationClick() {
   toolkit::Guarded([] { frmDispArea->ShowPattern(pattern::ptApproximation); });
-}
-
-void TfrmMain::CentreOnPrimaryScreen(const QMargins& frame) {
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const int width = frame.left() + this->width() + frame.right();
-  const int height = frame.top() + this->height() + frame.bottom();
-  // The client area's position, so that no estimate of the frame by Qt enters it.
-  windowHandle()->setPosition(screen.x() + (screen.width() - width) / 2 + frame.left(),
-                              screen.y() + (screen.height() - height) / 2 + frame.top());
-}
-
-void TfrmMain::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (FShown) return;
-  FShown = true;
-  // Where the window system knows the frame before the window appears, it is in the margins.
-  CentreOnPrimaryScreen(windowHandle()->frameMargins());
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    // An X11 window manager adds its frame only after the window is mapped, and tells nobody
-    // but the window's properties: look for it a little while, and centre again with it.
-    FFrameWait.start();
-    FFramePoll.start();
-  }
-}
-
-void TfrmMain::CentreOnceFramed() {
-  if (const auto frame = X11FrameExtents(*this)) {
-    FFramePoll.stop();
-    CentreOnPrimaryScreen(*frame);
-  } else if (FFrameWait.hasExpired(kFrameWaitMs)) {
-    FFramePoll.stop();  // no window manager, or one without frames
-  }
 }

@@ -3,9 +3,6 @@
 // Everything but the four click handlers is the form (Main.ui).
 #pragma once
 
-#include <QElapsedTimer>
-#include <QMargins>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -28,22 +25,9 @@ class TfrmMain : public QWidget {
   void bbtnGraduationClick();
   void bbtnApproximationClick();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  static constexpr int kFrameWaitMs = 3000;
-
-  // Places the window, with the given frame around it, in the middle of the primary screen.
-  void CentreOnPrimaryScreen(const QMargins& frame);
-  void CentreOnceFramed();
-
   // The form, made by uic from Main.ui.
   const std::unique_ptr<Ui::TfrmMain> ui;
-  // Centred when first shown, and once more when the window manager's frame is known.
-  bool FShown = false;
-  QTimer FFramePoll;
-  QElapsedTimer FFrameWait;
 };
 
 // The launcher, created first at start-up.

@@ -1,10 +1,21 @@
 // The application object: a QApplication that catches what a handler throws, shows it in the
 // standard exception display and goes on, and ends the run when its main form closes.
+//
+// Like the toolkit's application object elsewhere, it passes the activation to the main form when
+// another window of the program that was active closes, also where no window manager would. And
+// a window that closes on a mouse press takes the rest of that click with it: its release, and the
+// second press of a double click, go to the main form (which does nothing with them) where they
+// would have reached another program's window or the desktop.
+//
+// A window system that cannot be reached at all (no display, one that refuses the connection, an
+// unknown platform) is told in one line on the standard error output, and the process ends with
+// status 1.
 #pragma once
 
 #include <QApplication>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <exception>
 #include <utility>
 
@@ -20,6 +31,7 @@ class Application : public QApplication {
 
  public:
   // The program takes no arguments: argc and argv go to Qt (for -platform and the like) only.
+  // Does not return when the window system cannot be started (see above).
   Application(int& argc, char** argv);
 
   // The title taken from the executable's file name. It is kept here rather than set as the
@@ -37,8 +49,17 @@ class Application : public QApplication {
   void ShowException(const std::exception& e);
 
  private:
+  // The window that a mouse press is about to reach, if it is a shown top-level window.
+  static QWidget* PressedWindow(QObject* receiver, QEvent* event);
+  void AfterDispatch(QObject* receiver, QEvent* event, QWidget* pressed);
+  // Keeps the pointer with the main form until the click that closed a window has ended.
+  void HoldPointer();
+  void EndHoldIfDone();
+
   QString title_;
   QPointer<QWidget> main_form_;
+  bool holding_ = false;
+  QTimer hold_;  // runs for one double-click interval after the closing press
 };
 
 // The one application object, or nullptr before it exists.

@@ -17,6 +17,7 @@ struct SystemSound::Player {
     void operator()(void* handle) const { dlclose(handle); }
   };
   std::unique_ptr<void, Close> library;
+  std::unique_ptr<void, Close> alsa;
   decltype(&ca_context_play) play = nullptr;
   decltype(&ca_context_destroy) destroy = nullptr;
   ca_context* context = nullptr;
@@ -26,7 +27,21 @@ struct SystemSound::Player {
     if (context) destroy(context);
   }
 
+  // libcanberra plays through ALSA where no sound server runs, and ALSA writes every failure to
+  // the standard error output: eight lines on a machine without a sound card, before the window
+  // system's bell stands in. Its messages are of no use to the user here.
+  static void Silent(const char*, int, const char*, int, const char*, ...) {}
+  void SilenceAlsa() {
+    alsa.reset(dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL));
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (const auto set = reinterpret_cast<int (*)(Handler)>(
+            alsa ? dlsym(alsa.get(), "snd_lib_error_set_handler") : nullptr)) {
+      set(&Silent);
+    }
+  }
+
   bool Open() {
+    SilenceAlsa();
     library.reset(dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL));
     if (!library) return false;
     const auto create =

@@ -60,7 +60,7 @@ TEST_P(ShowPatternE2E, PressesStepAndCloseOnTheRealScreen) {
   XServerOptions options;
   options.width = c.width;
   options.height = c.height;
-  options.window_manager = c.window_manager;
+  options.window_manager = c.window_manager ? WindowManager::kOpenbox : WindowManager::kNone;
   options.xresources = c.xresources;
   auto x = XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;
@@ -160,7 +160,7 @@ TEST_P(SecondMonitorE2E, PatternFollowsThePointersMonitor) {
   XServerOptions options;
   options.width = 2304;
   options.height = 768;
-  options.window_manager = window_manager;
+  options.window_manager = window_manager ? WindowManager::kOpenbox : WindowManager::kNone;
   options.monitors = {"1024x768+0+0", "1280x720+1024+0"};
   std::string error;
   auto x = XServer::Start(options, &error);

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xauth.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace e2e {
@@ -75,28 +78,54 @@ int IgnoreXErrors(::Display*, XErrorEvent*) {
   return 0;  // windows come and go while we look at them
 }
 
-// openbox announces itself on the root window before it handles requests, and drops what comes
-// in between: a window mapped then stays unmapped for good. It is ready once a window of ours,
-// mapped (again, if need be), is taken into a frame.
+struct WindowManagerCommand {
+  WindowManager wm;
+  std::vector<std::string> argv;
+  bool session_bus;  // GLib's and KDE's settings and services live on the session bus
+};
+
+// As the desktops start them: GNOME on X11, Xfce, GNOME Flashback, MATE, KDE Plasma on X11.
+const WindowManagerCommand kWindowManagerCommands[] = {
+    {WindowManager::kOpenbox, {"openbox", "--sm-disable"}, false},
+    {WindowManager::kMutter, {"mutter", "--x11", "--replace", "--sm-disable"}, true},
+    {WindowManager::kXfwm4, {"xfwm4", "--compositor=off"}, true},
+    {WindowManager::kMetacity, {"metacity", "--no-composite"}, true},
+    {WindowManager::kMarco, {"marco", "--no-composite"}, true},
+    {WindowManager::kKwin, {"kwin_x11", "--replace"}, true},
+    {WindowManager::kIcewm, {"icewm"}, false},
+};
+
+const WindowManagerCommand* CommandOf(WindowManager wm) {
+  for (const auto& c : kWindowManagerCommands) {
+    if (c.wm == wm) return &c;
+  }
+  return nullptr;
+}
+
+// The window's ancestor that is a child of the root: the outermost window of its frame.
+Window Outermost(Display* d, Window w) {
+  const Window root = DefaultRootWindow(d);
+  for (;;) {
+    Window top = 0, up = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &top, &up, &children, &n)) return root;
+    if (children) XFree(children);
+    if (up == root || up == 0) return w;
+    w = up;
+  }
+}
+
+// A window manager may announce itself on the root window before it handles requests, and drop
+// what comes in between (openbox does): a window mapped then stays unmapped for good. It is ready
+// once a window of ours, mapped (again, if need be), is taken into a frame.
 bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
   const Window root = DefaultRootWindow(d);
   const Window probe = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0);
-  // The window's ancestor that is a child of the root: the outermost window of its frame.
-  const auto outermost = [&](Window w) {
-    for (;;) {
-      Window top = 0, up = 0;
-      Window* children = nullptr;
-      unsigned int n = 0;
-      if (!XQueryTree(d, w, &top, &up, &children, &n)) return root;
-      if (children) XFree(children);
-      if (up == root || up == 0) return w;
-      w = up;
-    }
-  };
   Window frame = 0;
-  // Framed and in view: openbox reparents first and maps the frame a moment later.
+  // Framed and in view: a window manager may reparent first and map the frame a moment later.
   const auto framed = [&] {
-    frame = outermost(probe);
+    frame = Outermost(d, probe);
     XWindowAttributes a{};
     return frame != probe && frame != root && XGetWindowAttributes(d, frame, &a) &&
            a.map_state == IsViewable;
@@ -110,29 +139,20 @@ bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
   }
   XDestroyWindow(d, probe);
   XSync(d, False);
-  // Its frame goes a moment later; a screen read before then would show it. Nothing of the
-  // window manager's may be left in view when a test starts.
-  const auto bare = [&] {
-    Window top = 0, up = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, root, &top, &up, &children, &n)) return false;
-    XWindowAttributes screen{};
-    XGetWindowAttributes(d, root, &screen);
-    bool any = false;
-    for (unsigned int i = 0; i < n && !any; ++i) {
-      XWindowAttributes a{};
-      any = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            a.x + a.width + 2 * a.border_width > 0 && a.y + a.height + 2 * a.border_width > 0 &&
-            a.x < screen.width && a.y < screen.height;
-    }
-    if (children) XFree(children);
-    return !any;
+  // Its frame goes a moment later; a screen read before then would show it.
+  const auto gone = [&] {
+    XWindowAttributes a{};
+    return !XGetWindowAttributes(d, frame, &a) || a.map_state != IsViewable;
   };
-  return ready && WaitFor(bare, 2s);
+  return ready && WaitFor(gone, 2s);
 }
 
 }  // namespace
+
+std::string NameOf(WindowManager wm) {
+  const WindowManagerCommand* c = CommandOf(wm);
+  return c ? c->argv.front() : "none";
+}
 
 Point XServer::ClientOrigin(Window w) {
   Point p;
@@ -150,18 +170,85 @@ Rect XServer::ClientRect(Window w) {
 
 Rect XServer::FrameRect(Window w) {
   Rect r = ClientRect(w);
+  const auto e = Property(w, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+  if (e.size() == 4) {
+    r = {r.x - int(e[0]), r.y - int(e[2]), r.width + int(e[0] + e[1]), r.height + int(e[2] + e[3])};
+  }
+  return r;
+}
+
+std::vector<unsigned long> XServer::Property(Window w, const char* name) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, w, AtomOf(display_, "_NET_FRAME_EXTENTS"), 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      data && count == 4) {
-    const auto* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
-    r = {r.x - int(e[0]), r.y - int(e[2]), r.width + int(e[0] + e[1]), r.height + int(e[2] + e[3])};
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display_, w, AtomOf(display_, name), 0, 1024, False, AnyPropertyType,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    items.assign(v, v + count);
   }
   if (data) XFree(data);
-  return r;
+  return items;
+}
+
+std::vector<std::string> XServer::AtomNames(Window w, const char* name) {
+  std::vector<std::string> names;
+  for (const unsigned long atom : Property(w, name)) {
+    char* n = XGetAtomName(display_, atom);
+    names.emplace_back(n ? n : "");
+    if (n) XFree(n);
+  }
+  return names;
+}
+
+std::vector<Window> XServer::ViewableTopLevels() {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  std::vector<Window> shown;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &up, &children, &n)) {
+    std::copy_if(children, children + n, std::back_inserter(shown), [&](Window w) {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable &&
+             a.c_class == InputOutput;
+    });
+  }
+  if (children) XFree(children);
+  std::sort(shown.begin(), shown.end());
+  return shown;
+}
+
+Window XServer::ActiveWindow() {
+  const auto active = Property(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW");
+  return active.empty() ? 0 : active.front();
+}
+
+void XServer::SendToRoot(Window w, const char* message, const std::vector<long>& data) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomOf(display_, message);
+  e.xclient.format = 32;
+  std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), e.xclient.data.l);
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(display_, False);
+}
+
+Rect XServer::WorkArea() {
+  const auto area = Property(DefaultRootWindow(display_), "_NET_WORKAREA");
+  if (area.size() >= 4) return {int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+  return ClientRect(DefaultRootWindow(display_));
+}
+
+void XServer::RefuseNewClients() {
+  XHostAddress local{FamilyLocalHost, 0, nullptr};
+  XRemoveHost(display_, &local);
+  XEnableAccessControl(display_);
+  XSync(display_, False);
 }
 
 Point XServer::SettledOrigin(Window w) {
@@ -236,40 +323,69 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
   if (!options.monitors.empty() && !x->Run({"xrandr", "--output", "screen", "--primary"})) {
     return fail("xrandr --primary failed");
   }
-  if (options.window_manager) {
-    x->wm_ = x->Launch({"openbox", "--sm-disable"});
-    const Atom check = AtomOf(x->display_, "_NET_SUPPORTING_WM_CHECK");
-    const bool up = WaitFor([&] {
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      const bool has = XGetWindowProperty(x->display_, root, check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &after, &data) == Success &&
-                       count == 1;
-      if (data) XFree(data);
-      return has;
-    });
-    if (!up || !WindowManagerFrames(x->display_, 10s)) return fail("openbox did not come up");
+  if (const WindowManagerCommand* wm = CommandOf(options.window_manager)) {
+    if (wm->session_bus) {
+      x->bus_ = x->Launch({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+      const bool printed =
+          WaitFor([&] { return x->bus_.Output().find('\n') != std::string::npos; });
+      if (!printed) return fail("no session bus: " + x->bus_.Output());
+      x->bus_address_ = x->bus_.Output().substr(0, x->bus_.Output().find('\n'));
+    }
+    x->wm_ = x->Launch(wm->argv);
+    const bool up =
+        WaitFor([&] { return !x->Property(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s);
+    if (!up || !WindowManagerFrames(x->display_, 10s)) {
+      return fail(wm->argv.front() + " did not come up: " + x->wm_.Output());
+    }
+    if (options.panel) {
+      // A task bar and nothing else that changes by itself (no clock), in the normal layer of
+      // docks as the desktops' own panels are (not kept above everything).
+      const std::string config = dir + "/tint2rc";
+      std::ofstream(config) << "panel_items = T\n"
+                               "panel_position = bottom center horizontal\n"
+                               "panel_size = 100% 30\n"
+                               "panel_layer = normal\n"
+                               "strut_policy = follow_size\n"
+                               "taskbar_mode = single_desktop\n";
+      x->panel_ = x->Launch({"tint2", "-c", config});
+      // Up once the window manager has taken a dock window into its care and shows it.
+      const auto shown = [&] {
+        for (const unsigned long w : x->Property(root, "_NET_CLIENT_LIST")) {
+          if (x->AtomNames(w, "_NET_WM_WINDOW_TYPE") ==
+                  std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DOCK"} &&
+              Viewable(x->display_, w))
+            return true;
+        }
+        return false;
+      };
+      if (!WaitFor(shown, 10s)) return fail("tint2 did not come up: " + x->panel_.Output());
+    }
   }
   return x;
 }
 
 XServer::~XServer() {
   if (display_) XCloseDisplay(display_);
+  panel_.Stop();
   wm_.Stop();
+  bus_.Stop();
   xvfb_.Stop();
 }
 
 Process XServer::Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   const std::string& dir = dir_.path();
-  return Process::Start(
-      argv,
-      ChildEnvironment({"DISPLAY=" + display_name_, "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8",
-                        "HOME=" + dir, "XDG_RUNTIME_DIR=" + dir + "/run", "XAUTHORITY=",
-                        "WAYLAND_DISPLAY=", "QT_SCALE_FACTOR=", "QT_SCREEN_SCALE_FACTORS="},
-                       env),
-      dir_.LogFor(argv.empty() ? "none" : argv[0]));
+  std::vector<std::string> defaults = {"DISPLAY=" + display_name_,
+                                       "QT_QPA_PLATFORM=xcb",
+                                       "LC_ALL=C.UTF-8",
+                                       "HOME=" + dir,
+                                       "XDG_RUNTIME_DIR=" + dir + "/run",
+                                       "XAUTHORITY=",
+                                       "WAYLAND_DISPLAY=",
+                                       "QT_SCALE_FACTOR=",
+                                       "QT_SCREEN_SCALE_FACTORS="};
+  if (!bus_address_.empty()) defaults.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address_);
+  return Process::Start(argv, ChildEnvironment(defaults, env),
+                        dir_.LogFor(argv.empty() ? "none" : argv[0]));
 }
 
 bool XServer::Run(const std::vector<std::string>& argv) {
@@ -328,6 +444,13 @@ void XServer::PressOnly(unsigned button, int x, int y) {
 
 void XServer::Release(unsigned button) {
   XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XServer::PressKey(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
   XSync(display_, False);
 }
 

@@ -3,7 +3,7 @@
 // whole screen read back with XGetImage.
 //
 //   e2e::XServerOptions options;  // (set every field of a designated initializer: -Wextra)
-//   options.window_manager = true;
+//   options.window_manager = e2e::WindowManager::kOpenbox;
 //   auto x = e2e::XServer::Start(options);
 //   e2e::Process app = x->Launch({path, "6"}, {"QT_SCALE_FACTOR=2"});
 //   e2e::Window w = x->WaitForWindow("表示領域として使われます");
@@ -37,11 +37,22 @@ struct Point {
   int y = 0;
 };
 
+// The window managers of the common desktops, each started as its desktop starts it.
+enum class WindowManager { kNone, kOpenbox, kMutter, kXfwm4, kMetacity, kMarco, kKwin, kIcewm };
+inline constexpr WindowManager kEveryWindowManager[] = {
+    WindowManager::kMutter, WindowManager::kXfwm4, WindowManager::kMetacity, WindowManager::kMarco,
+    WindowManager::kKwin,   WindowManager::kIcewm, WindowManager::kOpenbox};
+// The window manager's executable ("mutter", "kwin_x11"), or "none".
+std::string NameOf(WindowManager wm);
+
 struct XServerOptions {
   int width = 1024;
   int height = 768;
-  bool window_manager = false;  // openbox, for the full-screen state and stacking
-  std::string xresources;       // e.g. "Xft.dpi:\t144\n", set on the root before clients start
+  // For the full-screen state and stacking; one that needs a session bus gets one of its own,
+  // which the programs started here share.
+  WindowManager window_manager = WindowManager::kNone;
+  bool panel = false;      // tint2 along the bottom edge, under a window manager without a task bar
+  std::string xresources;  // e.g. "Xft.dpi:\t144\n", set on the root before clients start
   // Monitors splitting the one screen ("WxH+X+Y", the first primary), through xrandr --setmonitor;
   // Qt sees each as a screen of its own. Empty: the whole screen is one monitor.
   std::vector<std::string> monitors;
@@ -50,8 +61,8 @@ struct XServerOptions {
 
 class XServer {
  public:
-  // Starts Xvfb -noreset on a free display (and the window manager); nullptr on failure, with the
-  // reason in *error.
+  // Starts Xvfb -noreset on a free display (and the window manager and panel); nullptr on
+  // failure, with the reason in *error.
   static std::unique_ptr<XServer> Start(const XServerOptions& options,
                                         std::string* error = nullptr);
   ~XServer();
@@ -84,6 +95,24 @@ class XServer {
   // The same, once it has stayed put for 300 ms (a window manager may place a window again when
   // its frame comes).
   Point SettledOrigin(Window w);
+  // The 32-bit items of a window's property (a list of windows, atoms, cardinals); none if unset.
+  std::vector<unsigned long> Property(Window w, const char* name);
+  // The names of the atoms in a window's property of atoms (e.g. "_NET_WM_ALLOWED_ACTIONS").
+  std::vector<std::string> AtomNames(Window w, const char* name);
+  // The root window's children in view (mapped, and not input-only), by their ids: the windows
+  // of clients and frames of the window manager, panels, menus.
+  std::vector<Window> ViewableTopLevels();
+  // The root window's _NET_ACTIVE_WINDOW, 0 when none is active or no window manager runs.
+  Window ActiveWindow();
+  // Sends a client message about window w to the root window, as pagers and tools such as wmctrl
+  // ask the window manager for something (EWMH).
+  void SendToRoot(Window w, const char* message, const std::vector<long>& data);
+  // The part of the screen that panels leave free (_NET_WORKAREA), or the whole screen.
+  Rect WorkArea();
+
+  // From now on the server refuses every new client (the host access list loses the local
+  // connections); the connections open so far stay.
+  void RefuseNewClients();
 
   // Runs argv against this server to its end; true when it exits with 0.
   bool Run(const std::vector<std::string>& argv);
@@ -94,6 +123,8 @@ class XServer {
   // Only the press (for measuring what a press sets off); Release ends it.
   void PressOnly(unsigned button, int x, int y);
   void Release(unsigned button);
+  // Presses and releases the key of the keysym (XK_Tab …).
+  void PressKey(unsigned long keysym);
 
   // The whole screen, at its current size.
   Image GrabScreen();
@@ -110,7 +141,10 @@ class XServer {
   TempDir dir_;
   std::string display_name_;
   Process xvfb_;
+  Process bus_;
+  std::string bus_address_;
   Process wm_;
+  Process panel_;
   ::_XDisplay* display_ = nullptr;
 };
 

@@ -125,7 +125,7 @@ TEST(SurfaceAllocation, FailureIsShownAndTheLauncherGoesOn) {
   XServerOptions options;
   options.width = kWidth;
   options.height = kHeight;
-  options.window_manager = true;
+  options.window_manager = e2e::WindowManager::kOpenbox;
   std::string error;
   auto x = XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;

@@ -70,7 +70,7 @@ class Launcher : public ::testing::Test {
     e2e::XServerOptions options;
     options.width = kWidth;
     options.height = kHeight;
-    options.window_manager = true;
+    options.window_manager = e2e::WindowManager::kOpenbox;
     std::string error;
     x_ = e2e::XServer::Start(options, &error);
     ASSERT_TRUE(x_) << error;

@@ -63,7 +63,7 @@ TEST(Load, TwoThousandPressesOnTheGradation) {
   e2e::XServerOptions options;
   options.width = kWidth;
   options.height = kHeight;
-  options.window_manager = true;
+  options.window_manager = e2e::WindowManager::kOpenbox;
   std::string error;
   auto x = e2e::XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;

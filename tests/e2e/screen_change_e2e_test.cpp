@@ -96,7 +96,7 @@ TEST_P(ModeChangeE2E, PatternIsDrawnAgainForTheNewMode) {
   XServerOptions options;
   options.width = 1600;  // the largest mode of every case
   options.height = 900;
-  options.window_manager = c.window_manager;
+  options.window_manager = c.window_manager ? WindowManager::kOpenbox : WindowManager::kNone;
   options.xresources = c.xresources;
   std::string error;
   auto x = XServer::Start(options, &error);
@@ -181,7 +181,7 @@ TEST_P(MonitorGoesAwayE2E, PatternMovesToThePrimaryMonitor) {
   XServerOptions options;
   options.width = a.width + b.width;
   options.height = 768;
-  options.window_manager = GetParam();
+  options.window_manager = GetParam() ? WindowManager::kOpenbox : WindowManager::kNone;
   options.monitors = {"1024x768+0+0", "1280x720+1024+0"};
   std::string error;
   auto x = XServer::Start(options, &error);

@@ -196,7 +196,8 @@ class WindowsProgram : public WindowsRun, public ::testing::WithParamInterface<S
     e2e::XServerOptions options;
     options.width = s.width;
     options.height = s.height;
-    options.window_manager = s.window_manager;
+    options.window_manager =
+        s.window_manager ? e2e::WindowManager::kOpenbox : e2e::WindowManager::kNone;
     ASSERT_NO_FATAL_FAILURE(StartProgram(options));
     // Settled once it shows its pictures: it is painted whole at once.
     std::vector<long long> mismatches;

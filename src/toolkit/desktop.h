@@ -1,0 +1,34 @@
+// What a form asks of the desktop's window manager: a fixed dialog frame, a place in the middle of
+// the primary screen when first shown, and no task-bar entry for a window that is no application
+// of its own; and of the window system, the pointer for a moment. Under X11 these are said in the
+// window managers' conventions (Motif and EWMH hints) and the X protocol; elsewhere Qt's own
+// settings are all there is.
+//
+// Each call gives the form a small helper (a child object that watches its events) and returns.
+#pragma once
+
+class QWidget;
+
+namespace toolkit {
+
+// A fixed frame with a title bar and the close box only: no resizing, minimising, maximising or
+// full screen. A window manager that makes the window full screen, maximised or of another size
+// all the same is asked at once to take that back. The form has its fixed size already.
+void SetDialogFrame(QWidget& form);
+
+// Centres the form on the primary screen, frame included, in device pixels, when it is first
+// shown: placed once, before it appears, wherever the window manager tells the frame in advance.
+// One that tells it only once the window is in view gets the window placed once more then,
+// unless the user has moved it in between. The form is never centred again.
+void CentreOnFirstShow(QWidget& form);
+
+// Keeps the form out of task bars and pagers, each time it is shown.
+void KeepOffTaskbar(QWidget& form);
+
+// Until ReleasePointer: the pointer's presses and releases that would reach no window of the
+// program go to the form instead, while those on the program's windows reach them as ever. False
+// where the window system offers no such thing (anywhere but X11) or the pointer is held elsewhere.
+bool KeepPointer(QWidget& form);
+void ReleasePointer(QWidget& form);
+
+}  // namespace toolkit

@@ -1,0 +1,301 @@
+// The real program under the window manager of each desktop people use, with a task bar beside it
+// (icewm's own, or tint2): every pattern covers the whole screen, panel included, and is exact; the
+// display area is full screen and adds no task-bar entry; a right or middle double click closes it
+// with its first press and the rest of it reaches no other window; the launcher is then in view and
+// active, the keyboard working at once. The launcher's frame: centred once and never moved, fixed,
+// and a request for full screen, a maximised or minimised window or another size does not stick.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "harness.h"
+#include "pattern/pattern.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string kProgram = CHIRARIN_PROGRAM;
+const char* const kLauncherTitle = "ちらりん";
+const char* const kAreaTitle = "表示領域として使われます";
+constexpr int kWidth = 1024, kHeight = 768;
+
+// The launcher's buttons from top to bottom, the middle of each in the client area (logical
+// pixels), and the click that closes the pattern each opens.
+struct Button {
+  const char* name;
+  Point middle;
+  pattern::TPatternType number;
+  unsigned closer;
+  bool twice;  // a double click
+};
+constexpr Button kButtons[] = {
+    {"bbtnClossHatch", {48, 48}, pattern::ptClossHatch, kRight, false},
+    {"bbtnColorFill", {48, 136}, pattern::ptColorFill, kMiddle, false},
+    {"bbtnGraduation", {48, 224}, pattern::ptGraduation, kRight, true},
+    {"bbtnApproximation", {48, 312}, pattern::ptApproximation, kMiddle, true}};
+
+// The whole screen as ShowPattern(number) leaves it: the first pattern of the group.
+Image FirstOfGroup(pattern::TPatternType number) {
+  switch (number) {
+    case pattern::ptColorFill:
+      return Filled(pattern::clRed, kWidth, kHeight);
+    case pattern::ptGraduation:
+      return Rendered(pattern::ptGraduationHorzWhiteFirst, kWidth, kHeight);
+    case pattern::ptApproximation:
+      return Rendered(pattern::ptApproximationWhite, kWidth, kHeight);
+    default:
+      return Rendered(number, kWidth, kHeight);
+  }
+}
+
+class OnDesktop : public testing::Test {
+ protected:
+  // The window manager and a task bar, then the program, until its launcher is in view, active
+  // and settled; the launcher's client area when it first came into view goes to first_.
+  void Start(WindowManager wm, const std::string& xresources = "") {
+    wm_ = wm;
+    XServerOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.window_manager = wm;
+    options.panel = wm != WindowManager::kNone && wm != WindowManager::kIcewm;
+    options.xresources = xresources;
+    std::string error;
+    x_ = XServer::Start(options, &error);
+    ASSERT_TRUE(x_) << error;
+    program_ = x_->Launch({kProgram});
+    // Watched closely: the first place it is in view at, once the window manager has taken it
+    // in (while it does, a window may sit in a frame at 0, 0 for a moment), is the one it must
+    // keep.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          launcher_ = x_->FindWindowByName(kLauncherTitle).value_or(0);
+          const auto managed = x_->Property(DefaultRootWindow(x_->display()), "_NET_CLIENT_LIST");
+          return launcher_ != 0 && (wm == WindowManager::kNone ||
+                                    std::count(managed.begin(), managed.end(), launcher_));
+        },
+        15s, 1ms))
+        << "no launcher\n"
+        << program_.Output();
+    first_ = x_->ClientRect(launcher_);
+    ASSERT_NE(x_->WaitForWindow(kLauncherTitle, 10s), 0u) << "the launcher is not active";
+    x_->SettledOrigin(launcher_);
+    // Drawn (the colour-fill picture has the one full green), and done with whatever a
+    // compositing window manager makes of its appearance.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const Image shown = Crop(x_->GrabScreen(), x_->ClientRect(launcher_));
+          return std::count(shown.pixels.begin(), shown.pixels.end(), 0xFF00FF00u) > 0;
+        },
+        10s))
+        << "the launcher shows no pictures";
+    Image last;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Image now = x_->GrabScreen();
+          return std::exchange(last, std::move(now)) == last;
+        },
+        10s, 100ms))
+        << "the screen does not settle";
+  }
+
+  // The windows that a task bar lists: the managed ones that do not skip it, panels and desktops
+  // aside.
+  std::vector<Window> TaskbarEntries() {
+    std::vector<Window> entries;
+    for (const unsigned long w :
+         x_->Property(DefaultRootWindow(x_->display()), "_NET_CLIENT_LIST")) {
+      const auto states = x_->AtomNames(w, "_NET_WM_STATE");
+      const auto types = x_->AtomNames(w, "_NET_WM_WINDOW_TYPE");
+      const bool skips = std::count(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") ||
+                         std::count(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DOCK") ||
+                         std::count(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DESKTOP");
+      if (!skips) entries.push_back(w);
+    }
+    return entries;
+  }
+
+  // The launcher is active: it has the input focus and, under a window manager, is its active
+  // window.
+  bool LauncherActive() {
+    return x_->WaitForWindow(kLauncherTitle, 0ms) == launcher_ &&
+           (wm_ == WindowManager::kNone || x_->ActiveWindow() == launcher_);
+  }
+
+  WindowManager wm_ = WindowManager::kNone;
+  std::unique_ptr<XServer> x_;
+  Process program_;
+  Window launcher_ = 0;
+  Rect first_;
+};
+
+class Patterns : public OnDesktop, public testing::WithParamInterface<WindowManager> {};
+
+TEST_P(Patterns, CoverEverythingAndTheLauncherComesBackActive) {
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+  // Presses that close land in the free corner of the screen, away from launcher and panel; what
+  // lies there after the pattern has gone is the desktop, which may have a menu for them.
+  const Rect work = x_->WorkArea();
+  const Point corner{work.x + 4, work.y + 4};
+  x_->MovePointer(corner.x, corner.y);
+
+  for (const Button& b : kButtons) {
+    SCOPED_TRACE(b.name);
+    const Rect client = x_->ClientRect(launcher_);
+    const Image launcher = Crop(x_->GrabScreen(), client);
+    const std::vector<Window> windows = x_->ViewableTopLevels();
+    x_->Press(kLeft, client.x + b.middle.x, client.y + b.middle.y, 80ms);
+    long long bad = 0;
+    EXPECT_TRUE(x_->WaitForScreen(FirstOfGroup(b.number), 10s, &bad))
+        << bad << " pixels differ from the pattern\n"
+        << program_.Output();
+    if (wm_ != WindowManager::kNone) {
+      const Window area = x_->FindWindowByName(kAreaTitle).value_or(0);
+      EXPECT_TRUE(x_->HasWmState(area, "_NET_WM_STATE_FULLSCREEN"));
+      EXPECT_EQ(TaskbarEntries(), std::vector<Window>{launcher_});
+    }
+
+    // The first press closes; the rest of the click is the launcher's.
+    x_->Press(b.closer, corner.x, corner.y, 20ms);
+    if (b.twice) {
+      std::this_thread::sleep_for(40ms);
+      x_->Press(b.closer, corner.x, corner.y, 20ms);
+    }
+    // The launcher as it was and active, and nothing new in view (such as a menu of the
+    // desktop's). (Its frame is not compared: the desktop shows through a frame's rounded
+    // corners, and a compositing window manager may draw the desktop a shade differently.)
+    EXPECT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client) == launcher; }, 10s))
+        << Mismatches(Crop(x_->GrabScreen(), client), launcher) << " pixels of the launcher differ";
+    EXPECT_TRUE(WaitFor([&] { return LauncherActive(); }))
+        << "focus " << x_->WaitForWindow(kLauncherTitle, 0ms) << ", active " << x_->ActiveWindow()
+        << ", launcher " << launcher_;
+    EXPECT_TRUE(WaitFor([&] { return x_->ViewableTopLevels() == windows; }));
+    EXPECT_FALSE(WaitFor([&] { return x_->ViewableTopLevels() != windows; }, 300ms))
+        << "a window came up";
+  }
+  // At once, without touching the mouse: Tab goes from the last button round to the first.
+  x_->PressKey(XK_Tab);
+  x_->PressKey(XK_space);
+  long long bad = 0;
+  EXPECT_TRUE(x_->WaitForScreen(FirstOfGroup(pattern::ptClossHatch), 10s, &bad))
+      << bad << " pixels differ from the cross-hatch";
+  EXPECT_TRUE(program_.Running()) << program_.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, Patterns, testing::ValuesIn(kEveryWindowManager),
+                         [](const auto& info) { return NameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(NoWindowManager, Patterns, testing::Values(WindowManager::kNone),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Each window manager at scale 1 and at scale 1.5, where frames are measured in device pixels
+// and Qt's sizes are logical.
+class LauncherFrame : public OnDesktop,
+                      public testing::WithParamInterface<std::tuple<WindowManager, bool>> {};
+
+// What a user or a tool asks of the window manager for the launcher.
+struct Request {
+  const char* name;
+  const char* message;
+  std::vector<long> (*data)(XServer&);
+};
+
+long AtomNamed(XServer& x, const char* name) {
+  return static_cast<long>(XInternAtom(x.display(), name, False));
+}
+
+const Request kRequests[] = {
+    {"full screen", "_NET_WM_STATE",
+     [](XServer& x) -> std::vector<long> {
+       return {1, AtomNamed(x, "_NET_WM_STATE_FULLSCREEN"), 0, 2};  // add, as a user's request
+     }},
+    {"maximised", "_NET_WM_STATE",
+     [](XServer& x) -> std::vector<long> {
+       return {1, AtomNamed(x, "_NET_WM_STATE_MAXIMIZED_VERT"),
+               AtomNamed(x, "_NET_WM_STATE_MAXIMIZED_HORZ"), 2};
+     }},
+    {"another size", "_NET_MOVERESIZE_WINDOW",
+     [](XServer&) -> std::vector<long> {
+       return {(1 << 10) | (1 << 11) | (2 << 12), 0, 0, 700, 500};  // width, height; a user's
+     }},
+    {"minimised", "WM_CHANGE_STATE", [](XServer&) -> std::vector<long> { return {IconicState}; }},
+};
+
+TEST_P(LauncherFrame, CentredOnceFixedAndKeptSo) {
+  const auto [wm, scaled] = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(wm, scaled ? "Xft.dpi:\t144\n" : ""));
+  Rect client = x_->ClientRect(launcher_);
+  const Rect frame = x_->FrameRect(launcher_);
+  // A window manager that tells the frame only once the window is in view (kwin) may see it
+  // placed once more right then; the others never.
+  const auto supported = x_->AtomNames(DefaultRootWindow(x_->display()), "_NET_SUPPORTED");
+  if (std::count(supported.begin(), supported.end(), "_NET_REQUEST_FRAME_EXTENTS")) {
+    EXPECT_EQ(client, first_) << "placed again after it came into view";
+  }
+  EXPECT_EQ(client.width, scaled ? 888 : 592);
+  EXPECT_EQ(client.height, scaled ? 560 : 373);
+  EXPECT_NE(frame, client) << "no frame";
+  EXPECT_EQ(frame.x, (kWidth - frame.width) / 2) << frame;
+  EXPECT_EQ(frame.y, (kHeight - frame.height) / 2) << frame;
+
+  // Moved and closed, nothing else; min = max. (flags: functions and decorations; functions:
+  // move and close; decorations: border and title.)
+  EXPECT_EQ(x_->Property(launcher_, "_MOTIF_WM_HINTS"),
+            (std::vector<unsigned long>{0x3, 0x24, 0xa, 0, 0}));
+  const auto size_hints = x_->Property(launcher_, "WM_NORMAL_HINTS");
+  ASSERT_GE(size_hints.size(), 9u);
+  EXPECT_EQ(size_hints[0] & (PMinSize | PMaxSize), unsigned(PMinSize | PMaxSize));
+  EXPECT_EQ(std::vector<unsigned long>(size_hints.begin() + 5, size_hints.begin() + 9),
+            (std::vector<unsigned long>{unsigned(client.width), unsigned(client.height),
+                                        unsigned(client.width), unsigned(client.height)}));
+  const auto allowed = x_->AtomNames(launcher_, "_NET_WM_ALLOWED_ACTIONS");
+  for (const char* action :
+       {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    EXPECT_EQ(std::count(allowed.begin(), allowed.end(), action), 0) << action;
+
+  // Where the user moves it, it stays.
+  constexpr long kStatic = 10, kUser = 2;
+  x_->SendToRoot(launcher_, "_NET_MOVERESIZE_WINDOW",
+                 {kStatic | (1 << 8) | (1 << 9) | (kUser << 12), 60, 70});
+  EXPECT_TRUE(WaitFor([&] { return x_->ClientRect(launcher_).x == 60; }));
+  const Point moved = x_->SettledOrigin(launcher_);
+  EXPECT_EQ(moved.x, 60);
+  EXPECT_EQ(moved.y, 70);
+  client = x_->ClientRect(launcher_);
+
+  // Whatever the window manager makes of a request, the launcher is back as it was at once.
+  const auto as_it_was = [&] {
+    const auto states = x_->AtomNames(launcher_, "_NET_WM_STATE");
+    const bool plain = std::none_of(states.begin(), states.end(), [](const std::string& s) {
+      return s == "_NET_WM_STATE_FULLSCREEN" || s.starts_with("_NET_WM_STATE_MAXIMIZED") ||
+             s == "_NET_WM_STATE_HIDDEN";
+    });
+    return plain && x_->FindWindowByName(kLauncherTitle) && x_->ClientRect(launcher_) == client;
+  };
+  for (const Request& r : kRequests) {
+    SCOPED_TRACE(r.name);
+    x_->SendToRoot(launcher_, r.message, r.data(*x_));
+    std::this_thread::sleep_for(300ms);  // for the window manager to act on it
+    EXPECT_TRUE(WaitFor(as_it_was, 5s)) << x_->ClientRect(launcher_);
+    EXPECT_FALSE(WaitFor([&] { return !as_it_was(); }, 300ms)) << "it did not stay";
+  }
+  EXPECT_TRUE(program_.Running()) << program_.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LauncherFrame,
+                         testing::Combine(testing::ValuesIn(kEveryWindowManager),
+                                          testing::Values(false, true)),
+                         [](const auto& info) {
+                           return NameOf(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "Scale1_5" : "Scale1");
+                         });
+
+}  // namespace
