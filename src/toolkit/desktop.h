@@ -12,14 +12,16 @@ class QWidget;
 namespace toolkit {
 
 // A fixed frame with a title bar and the close box only: no resizing, minimising, maximising or
-// full screen. A window manager that makes the window full screen, maximised or of another size
-// all the same is asked at once to take that back. The form has its fixed size already.
+// full screen. A window manager that makes the window full screen, maximised, minimised or of
+// another size all the same is asked at once to take that back. The form has its fixed size
+// already.
 void SetDialogFrame(QWidget& form);
 
 // Centres the form on the primary screen, frame included, in device pixels, when it is first
-// shown: placed once, before it appears, wherever the window manager tells the frame in advance.
-// One that tells it only once the window is in view gets the window placed once more then,
-// unless the user has moved it in between. The form is never centred again.
+// shown: placed once, before it appears, wherever the window manager tells the frame in advance
+// (or there is none). One that tells it only once the window is in view places the window by its
+// own rules; if that is not the middle, the window is moved there as soon as the frame is known.
+// The form is never centred again.
 void CentreOnFirstShow(QWidget& form);
 
 // Keeps the form out of task bars and pagers, each time it is shown.

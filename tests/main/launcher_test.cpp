@@ -226,6 +226,8 @@ void LauncherTest::window() {
   QCOMPARE(launcher_->size(), QSize(592, 373));
   QCOMPARE(launcher_->minimumSize(), QSize(592, 373));
   QCOMPARE(launcher_->maximumSize(), QSize(592, 373));
+  // A main window: a parentless dialog would be one of the whole program to the window managers.
+  QCOMPARE(launcher_->windowType(), Qt::Window);
   const Qt::WindowFlags flags = launcher_->windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
   QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
