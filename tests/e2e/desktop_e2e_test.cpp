@@ -1,9 +1,11 @@
 // The real program under the window manager of each desktop people use, with a task bar beside it
 // (icewm's own, or tint2): every pattern covers the whole screen, panel included, and is exact; the
-// display area is full screen and adds no task-bar entry; a right or middle double click closes it
-// with its first press and the rest of it reaches no other window; the launcher is then in view and
-// active, the keyboard working at once. The launcher's frame: centred once and never moved, fixed,
-// and a request for full screen, a maximised or minimised window or another size does not stick.
+// display area is full screen and adds no task-bar entry; a right or middle click, or double click,
+// closes it with its first press and the rest of it reaches no other window; the launcher is then
+// in view and active, the keyboard working at once. The launcher's frame: centred in device pixels
+// (placed once, before it appears, where the window manager tells the frame in advance), fixed,
+// where the user moves it it stays, and a request for full screen, a maximised or minimised window
+// or another size does not stick.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
