@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,17 +127,25 @@ int main(int argc, char** argv) {
   };
   std::vector<Subject> subjects = {{"minimal Qt window", {MINIMAL_PATH}, {}, "minimal", {}, {}},
                                    {"chirarin", {CHIRARIN_PATH}, {}, "ちらりん", {}, {}}};
+  bool wine = false;
 #if defined(WINDOWS_PROGRAM)
   const std::string prefix = x->temp_dir() + "/wineprefix";
-  if (!e2e::MakeWinePrefix(WINE, prefix)) {
+  if (!std::filesystem::exists(WINDOWS_PROGRAM) || !std::filesystem::exists(WINDOWS_MINIMAL)) {
+    std::printf("chirarin.exe (Wine): skipped, no %s or %s (cmake --build --preset win64)\n",
+                WINDOWS_PROGRAM, WINDOWS_MINIMAL);
+  } else if (!e2e::MakeWinePrefix(WINE, prefix)) {
     std::fprintf(stderr, "no Wine prefix could be made\n");
     return 1;
+  } else {
+    wine = true;
+    const std::vector<std::string> wine_env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all"};
+    subjects.push_back(
+        {"minimal Win32 (Wine)", {WINE, WINDOWS_MINIMAL}, wine_env, "minimal", {}, {}});
+    subjects.push_back(
+        {"chirarin.exe (Wine)", {WINE, WINDOWS_PROGRAM}, wine_env, "ちらりん", {}, {}});
   }
-  const std::vector<std::string> wine_env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all"};
-  subjects.push_back(
-      {"minimal Win32 (Wine)", {WINE, WINDOWS_MINIMAL}, wine_env, "minimal", {}, {}});
-  subjects.push_back(
-      {"chirarin.exe (Wine)", {WINE, WINDOWS_PROGRAM}, wine_env, "ちらりん", {}, {}});
+#else
+  std::printf("chirarin.exe (Wine): skipped, this build runs no Windows build under Wine\n");
 #endif
   for (int i = 0; i < runs + 1; ++i)
     for (Subject& s : subjects) {
@@ -150,7 +159,7 @@ int main(int argc, char** argv) {
       s.kib.push_back(sample.peak_kib);
     }
 #if defined(WINDOWS_PROGRAM)
-  e2e::EndWinePrefix(WINE, prefix);
+  if (wine) e2e::EndWinePrefix(WINE, prefix);
 #endif
   std::printf("%-20s %12s %14s   (median of %d runs)\n", "", "start → map", "peak RSS", runs);
   for (const Subject& s : subjects)
@@ -159,10 +168,9 @@ int main(int argc, char** argv) {
   const double rss_extra = (Median(subjects[1].kib) - Median(subjects[0].kib)) / 1024.0;
   std::printf("chirarin / minimal: %.2f× the time (goal ≤ 1.1×), %+.1f MiB (goal ≤ +5 MiB)\n",
               time_ratio, rss_extra);
-#if defined(WINDOWS_PROGRAM)
-  std::printf("chirarin.exe / minimal Win32 under Wine: %.2f× the time, %+.1f MiB\n",
-              Median(subjects[3].ms) / Median(subjects[2].ms),
-              (Median(subjects[3].kib) - Median(subjects[2].kib)) / 1024.0);
-#endif
+  if (wine)
+    std::printf("chirarin.exe / minimal Win32 under Wine: %.2f× the time, %+.1f MiB\n",
+                Median(subjects[3].ms) / Median(subjects[2].ms),
+                (Median(subjects[3].kib) - Median(subjects[2].kib)) / 1024.0);
   return 0;
 }
