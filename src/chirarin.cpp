@@ -15,6 +15,7 @@
 #include "Disp.h"
 #include "Main.h"
 #include "toolkit/application.h"
+#include "toolkit/picture.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   toolkit::Application app(argc, argv);
   try {
     const std::unique_ptr<TfrmMain> launcher = CreateForm(frmMain);
-    app.setWindowIcon(QIcon(QStringLiteral(":/chirarin.ico")));
+    app.setWindowIcon(QIcon(toolkit::EmbeddedPicture(":/chirarin.png")));
     app.SetMainForm(launcher.get());
     const std::unique_ptr<TfrmDispArea> dispArea = CreateForm(frmDispArea);
     launcher->show();

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "toolkit/picture.h"  // where the form's pictures come from (its pixmap function)
+
 namespace toolkit {
 
 class PictureButton : public QPushButton {

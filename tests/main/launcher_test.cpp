@@ -1,5 +1,6 @@
 // The launcher window on the offscreen platform: its form, keyboard, handlers, button pictures,
 // and the application object's exception display, title rule and end of the run.
+#include <QDir>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "pattern/types.h"
 #include "toolkit/application.h"
 #include "toolkit/exception.h"
+#include "toolkit/picture.h"
 #include "toolkit/picturebutton.h"
 
 namespace {
@@ -88,6 +90,7 @@ class LauncherTest : public QObject {
   void pictures();
 
   void icon();
+  void embeddedPictures();
 
   void exceptionDisplay_data();
   void exceptionDisplay();
@@ -373,12 +376,12 @@ void LauncherTest::pictures() {
 }
 
 void LauncherTest::icon() {
-  // The embedded .ico, read through Qt's ico plugin, is the installed PNG icon pixel for pixel,
-  // and every pixel is opaque white or transparent.
+  // The .ico of the Windows program, read through Qt's ico plugin, is the embedded PNG icon pixel
+  // for pixel, and every pixel is opaque white or transparent.
   const QImage ico =
-      QImage(QStringLiteral(":/chirarin.ico")).convertToFormat(QImage::Format_ARGB32);
+      QImage(QStringLiteral(CHIRARIN_RES "/chirarin.ico")).convertToFormat(QImage::Format_ARGB32);
   const QImage png =
-      QImage(QStringLiteral(CHIRARIN_RES "/chirarin.png")).convertToFormat(QImage::Format_ARGB32);
+      QImage(QStringLiteral(":/chirarin.png")).convertToFormat(QImage::Format_ARGB32);
   QCOMPARE(ico.size(), QSize(32, 32));
   QCOMPARE(ico, png);
   int opaque = 0;
@@ -389,6 +392,22 @@ void LauncherTest::icon() {
       opaque += qAlpha(p) != 0;
     }
   QVERIFY(opaque > 0 && opaque < 32 * 32);
+}
+
+void LauncherTest::embeddedPictures() {
+  // Each embedded picture, decoded without Qt's image readers, is the pixmap that Qt reads from
+  // the same resource: its size, its format (alpha or not) and every pixel.
+  const QStringList names = QDir(QStringLiteral(":/"), QStringLiteral("*.png")).entryList();
+  QCOMPARE(names.size(), 5);  // the four button pictures and the icon
+  for (const QString& name : names) {
+    const QString path = QStringLiteral(":/") + name;
+    const QImage decoded = toolkit::EmbeddedPicture(path.toLatin1().constData()).toImage();
+    const QImage read = QPixmap(path).toImage();
+    QVERIFY2(!read.isNull(), qPrintable(name));
+    QCOMPARE(decoded.format(), read.format());
+    QCOMPARE(decoded, read);
+  }
+  QVERIFY(toolkit::EmbeddedPicture(":/no-such-picture.png").isNull());
 }
 
 void LauncherTest::exceptionDisplay_data() {
