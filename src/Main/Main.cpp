@@ -7,20 +7,26 @@
 #include "pattern/types.h"
 #include "toolkit/application.h"
 #include "toolkit/desktop.h"
+#include "toolkit/face.h"
 #include "ui_Main.h"
 
 TfrmMain* frmMain = nullptr;
 
 namespace {
 
-// The form font and its two variants. The form was laid out for a face whose text height is 12
-// pixels; where it is missing, the first installed of these metric-compatible faces stands in.
-QFont FormFont(int pixelSize, bool bold) {
-  QStringList families;
+// The form's face, and where it is missing, its metric-compatible stand-ins: the first installed
+// is the one shown. The form was laid out for a face whose text height is 12 pixels.
+QStringList FormFaces() {
+  QStringList faces;
   for (const std::string_view face : forms::kFaces)
-    families << QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size()));
+    faces << QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size()));
+  return faces;
+}
+
+// The form font and its two variants.
+QFont FormFont(int pixelSize, bool bold) {
   QFont font;
-  font.setFamilies(families);
+  font.setFamilies(FormFaces());
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   return font;
@@ -59,6 +65,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::Tfr
   ApplyFormFont(*this);
   for (QWidget* component : findChildren<QWidget*>())
     ApplyFormFont(*component);
+  toolkit::UseInstalledFace(*this, FormFaces());
 
   ui->bbtnClossHatch->setFocus();
 }

@@ -256,7 +256,17 @@ void LauncherTest::fonts() {
     QVERIFY2(faces.contains(QFontInfo(widget->font()).family()),
              qPrintable(widget->objectName() + ": " + QFontInfo(widget->font()).family()));
     QCOMPARE(QFontInfo(widget->font()).pixelSize(), widget->font().pixelSize());
+    // Once the launcher has been drawn, its fonts name that face alone: the one that the list
+    // gives, at the same size and weight.
+    QFont listed = widget->font();
+    listed.setFamilies(faces);
+    QCOMPARE(widget->font().families(), QStringList{QFontInfo(listed).family()});
+    QCOMPARE(QFontInfo(widget->font()).pixelSize(), QFontInfo(listed).pixelSize());
+    QCOMPARE(QFontInfo(widget->font()).bold(), QFontInfo(listed).bold());
   }
+  // Those that the form gives no font of their own still take their parent's.
+  QVERIFY(!launcher_->findChild<QWidget*>(QStringLiteral("bbtnClossHatch"))
+               ->testAttribute(Qt::WA_SetFont));
 }
 
 void LauncherTest::keyboard_data() {
