@@ -1,6 +1,7 @@
 #include "toolkit/desktop.h"
 
 #include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <QEvent>
@@ -51,21 +52,25 @@ class X11Window {
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return std::nullopt;
     const auto window = static_cast<xcb_window_t>(form.winId());
-    const Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
-    if (!geometry) return std::nullopt;
-    return X11Window(c, window, geometry->root);
+    // The root window of the window's screen, which Qt knows without asking the server.
+    QScreen* screen = form.windowHandle() ? form.windowHandle()->screen() : nullptr;
+    void* root = screen ? qGuiApp->platformNativeInterface()->nativeResourceForScreen(
+                              QByteArrayLiteral("rootwindow"), screen)
+                        : nullptr;
+    if (!root) return std::nullopt;
+    return X11Window(c, window, static_cast<xcb_window_t>(reinterpret_cast<quintptr>(root)));
   }
 
   // What the running window manager tells of a frame, if one runs (EWMH: its check window
   // names itself).
   enum class Manager { kNone, kTellsFrameInAdvance, kTellsFrameWhenMapped };
   Manager WindowManager() const {
-    const auto check = Values(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
+    const xcb_atom_t wm_check = Atom("_NET_SUPPORTING_WM_CHECK");
+    const auto check = Values(root_, wm_check, XCB_ATOM_WINDOW, 1);
     if (check.size() != 1) return Manager::kNone;
-    if (Values(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1) != check)
+    if (Values(check[0], wm_check, XCB_ATOM_WINDOW, 1) != check)
       return Manager::kNone;  // left behind by one that is gone
-    const auto supported = Values(root_, "_NET_SUPPORTED", XCB_ATOM_ATOM, 4096);
+    const auto supported = Values(root_, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
     return std::find(supported.begin(), supported.end(), Atom("_NET_REQUEST_FRAME_EXTENTS")) !=
                    supported.end()
                ? Manager::kTellsFrameInAdvance
@@ -74,7 +79,7 @@ class X11Window {
 
   // The frame around the window, in device pixels (_NET_FRAME_EXTENTS), if it is known.
   std::optional<QMargins> FrameExtents() const {
-    const auto e = Values(window_, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
+    const auto e = Values(window_, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
     if (e.size() != 4) return std::nullopt;
     return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));  // left, right, top, bottom
   }
@@ -102,8 +107,8 @@ class X11Window {
       kTitle = 1 << 3,
     };
     // flags, functions, decorations, input mode, status
-    Set(window_, "_MOTIF_WM_HINTS", Atom("_MOTIF_WM_HINTS"),
-        {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle, 0, 0});
+    const xcb_atom_t hints = Atom("_MOTIF_WM_HINTS");
+    Set(window_, hints, hints, {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle, 0, 0});
   }
 
   // The client area's top-left corner on the screen, in device pixels.
@@ -147,12 +152,13 @@ class X11Window {
 
   // Adds the states to those the window will be mapped with (Qt adds its own to them).
   void AddStates(std::initializer_list<std::string_view> names) const {
-    auto states = Values(window_, "_NET_WM_STATE", XCB_ATOM_ATOM, 64);
+    const xcb_atom_t state = Atom("_NET_WM_STATE");
+    auto states = Values(window_, state, XCB_ATOM_ATOM, 64);
     for (std::string_view name : names) {
       if (std::find(states.begin(), states.end(), Atom(name)) == states.end())
         states.push_back(Atom(name));
     }
-    Set(window_, "_NET_WM_STATE", XCB_ATOM_ATOM, states);
+    Set(window_, state, XCB_ATOM_ATOM, states);
   }
 
  private:
@@ -169,19 +175,19 @@ class X11Window {
   }
 
   // The 32-bit values of a window's property of the given type; none if it is not set.
-  std::vector<std::uint32_t> Values(xcb_window_t w, std::string_view name, xcb_atom_t type,
+  std::vector<std::uint32_t> Values(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
                                     std::uint32_t most) const {
     const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, Atom(name), type, 0, most), nullptr),
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, most), nullptr),
         &std::free);
     if (!reply || reply->format != 32 || reply->type != type) return {};
     const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return {v, v + xcb_get_property_value_length(reply.get()) / 4};
   }
 
-  void Set(xcb_window_t w, std::string_view name, xcb_atom_t type,
+  void Set(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
            const std::vector<std::uint32_t>& values) const {
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, Atom(name), type, 32,
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, property, type, 32,
                         static_cast<std::uint32_t>(values.size()), values.data());
     xcb_flush(c_);
   }

@@ -1,10 +1,11 @@
 #include "toolkit/picturebutton.h"
 
-#include <QBitmap>
 #include <QImage>
 #include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
+#include <utility>
 
 namespace toolkit {
 
@@ -17,9 +18,16 @@ void PictureButton::setGlyph(const QPixmap& picture) {
   glyph_ = picture;
   masked_ = picture;
   if (picture.isNull()) return;
-  const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+  QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
   const QRgb transparent = image.pixel(0, image.height() - 1);
-  masked_.setMask(QBitmap::fromImage(image.createMaskFromColor(transparent, Qt::MaskInColor)));
+  // Opaque RGB32 pixels are ARGB32 ones; those of the transparent colour lose their alpha. (What
+  // a mask would give, without the two conversions that setting one costs.)
+  image.reinterpretAsFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::replace(row, row + image.width(), transparent, QRgb{0});
+  }
+  masked_ = QPixmap::fromImage(std::move(image));
   update();
 }
 
