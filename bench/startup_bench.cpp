@@ -2,7 +2,7 @@
 // process's peak resident memory, for chirarin beside a minimal Qt Widgets program that opens one
 // empty window, alternating in the same run on one Xvfb. Medians of several runs. With the Windows
 // cross build at hand, chirarin.exe and a minimal Win32 program under Wine run beside them, in a
-// Wine prefix made for the run.
+// Wine prefix made for the run. The programs inherit the D-Bus session bus, if any.
 //
 //   chirarin_startup_bench [runs]   (default 15)
 #include <X11/Xatom.h>
@@ -161,6 +161,15 @@ int main(int argc, char** argv) {
 #if defined(WINDOWS_PROGRAM)
   if (wine) e2e::EndWinePrefix(WINE, prefix);
 #endif
+  // A desktop session has a session bus. Without one, the Qt programs' accessibility bridge has
+  // libdbus start or find a bus of the display's own (dbus-launch) in each of them, as the first
+  // widget reports a change: in chirarin a label's text, before its window is mapped; in the
+  // empty window its showing, once the window is on its way.
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    std::printf(
+        "No D-Bus session bus: each Qt program asks dbus-launch for one (a desktop's "
+        "figures: dbus-run-session %s)\n",
+        argv[0]);
   std::printf("%-20s %12s %14s   (median of %d runs)\n", "", "start → map", "peak RSS", runs);
   for (const Subject& s : subjects)
     std::printf("%-20s %9.1f ms %10.1f MiB\n", s.label, Median(s.ms), Median(s.kib) / 1024.0);
