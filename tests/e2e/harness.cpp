@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <utility>
 #include <thread>
 
 namespace e2e {
@@ -204,21 +204,43 @@ std::vector<std::string> XServer::AtomNames(Window w, const char* name) {
   return names;
 }
 
-std::vector<Window> XServer::ViewableTopLevels() {
+namespace {
+
+// The root window's children in view, with their attributes, bottom first.
+std::vector<std::pair<Window, XWindowAttributes>> ViewableChildrenOfRoot(Display* d) {
   Window root = 0, up = 0;
   Window* children = nullptr;
   unsigned int n = 0;
-  std::vector<Window> shown;
-  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &up, &children, &n)) {
-    std::copy_if(children, children + n, std::back_inserter(shown), [&](Window w) {
+  std::vector<std::pair<Window, XWindowAttributes>> shown;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &n)) {
+    for (unsigned int i = 0; i < n; ++i) {
       XWindowAttributes a{};
-      return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable &&
-             a.c_class == InputOutput;
-    });
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+        shown.emplace_back(children[i], a);
+    }
   }
   if (children) XFree(children);
+  return shown;
+}
+
+}  // namespace
+
+std::vector<Window> XServer::ViewableTopLevels() {
+  std::vector<Window> shown;
+  for (const auto& [w, a] : ViewableChildrenOfRoot(display_)) {
+    if (a.c_class == InputOutput) shown.push_back(w);
+  }
   std::sort(shown.begin(), shown.end());
   return shown;
+}
+
+bool XServer::InputOnlyOverScreen() {
+  const auto shown = ViewableChildrenOfRoot(display_);
+  return std::any_of(shown.begin(), shown.end(), [&](const auto& child) {
+    const XWindowAttributes& a = child.second;
+    return a.c_class == InputOnly && a.x <= 0 && a.y <= 0 && a.x + a.width >= width() &&
+           a.y + a.height >= height();
+  });
 }
 
 Window XServer::ActiveWindow() {

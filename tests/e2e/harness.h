@@ -102,6 +102,8 @@ class XServer {
   // The root window's children in view (mapped, and not input-only), by their ids: the windows
   // of clients and frames of the window manager, panels, menus.
   std::vector<Window> ViewableTopLevels();
+  // Whether a viewable top-level window that takes input but shows nothing covers the screen.
+  bool InputOnlyOverScreen();
   // The root window's _NET_ACTIVE_WINDOW, 0 when none is active or no window manager runs.
   Window ActiveWindow();
   // Sends a client message about window w to the root window, as pagers and tools such as wmctrl

@@ -123,6 +123,7 @@ class WindowsRun : public ::testing::Test {
     std::string error;
     x_ = e2e::XServer::Start(options, &error);
     ASSERT_TRUE(x_) << error;
+    window_manager_ = options.window_manager != e2e::WindowManager::kNone;
     prefix_ = x_->temp_dir() + "/wineprefix";
     ASSERT_TRUE(e2e::CopyWinePrefix(kPrefixTemplate, prefix_));
     // The program's exit status is what the shell around it records.
@@ -163,8 +164,17 @@ class WindowsRun : public ::testing::Test {
     x_->Press(e2e::kLeft, c.x + b.x + 32, c.y + b.y + 32, 80ms);
   }
 
+  // The pattern on the screen. Under a window manager, Wine (not Windows) confines the pointer to
+  // the first full-screen window of a run, a moment after it is shown, by a pointer grab on an
+  // input-only window of its own laid over the screen; should that grab come while openbox holds
+  // the pointer for a press, it fails, Wine leaves its window in place, and every later press
+  // falls through it to the desktop. A press here waits for the grab, as a user's would come
+  // after it.
   bool Shows(const Look& look, long long* mismatches) {
-    return x_->WaitForScreen(Expected(look, x_->width(), x_->height()), kSettle, mismatches);
+    if (!x_->WaitForScreen(Expected(look, x_->width(), x_->height()), kSettle, mismatches))
+      return false;
+    if (!window_manager_ || std::exchange(confined_, true)) return true;
+    return e2e::WaitFor([&] { return x_->InputOnlyOverScreen(); }, kSettle);
   }
 
   bool LauncherBack() {
@@ -187,6 +197,8 @@ class WindowsRun : public ::testing::Test {
   std::string status_path_;
   e2e::Process program_;
   e2e::Window window_ = 0;
+  bool window_manager_ = false;
+  bool confined_ = false;  // Wine has confined the pointer
 };
 
 class WindowsProgram : public WindowsRun, public ::testing::WithParamInterface<Setting> {
