@@ -8,7 +8,8 @@
 //
 // Start-up creates the launcher (the main form) and then the display area, which stays hidden,
 // and runs the event loop until the launcher is closed. Whatever escapes is shown, and the
-// process ends with 0 in every case.
+// process ends with 0; only a window system that cannot be reached at all ends it with status 1,
+// before any window exists (see toolkit/application.h).
 #include <QIcon>
 #include <memory>
 

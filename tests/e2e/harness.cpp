@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace e2e {
 
