@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -122,11 +121,7 @@ class Launcher : public ::testing::Test {
 
   // The exit status once the program has ended, waited for.
   std::optional<int> ExitStatus(std::chrono::milliseconds timeout) {
-    if (!e2e::WaitFor([&] { return !program_.Running(); }, timeout)) return std::nullopt;
-    std::ifstream in(status_path_);
-    int status = -1;
-    in >> status;
-    return status;
+    return e2e::WrittenExitStatus(program_, status_path_, timeout);
   }
 
   std::unique_ptr<e2e::XServer> x_;

@@ -190,4 +190,13 @@ std::string TempDir::LogFor(const std::string& program) const {
          ".log";
 }
 
+std::optional<int> WrittenExitStatus(Process& shell, const std::string& path,
+                                     std::chrono::milliseconds timeout) {
+  if (!WaitFor([&] { return !shell.Running(); }, timeout)) return std::nullopt;
+  std::ifstream in(path);
+  int status = -1;
+  in >> status;
+  return status;
+}
+
 }  // namespace e2e

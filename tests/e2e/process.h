@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ class Process {
   int pid_ = -1;
   std::string log_path_;
 };
+
+// The exit status that a shell around a program wrote to path (`"$0"; echo $? > "$1"`), once the
+// shell has ended; nothing if it is still running after timeout, -1 if it wrote no number.
+std::optional<int> WrittenExitStatus(Process& shell, const std::string& path,
+                                     std::chrono::milliseconds timeout);
 
 // A private directory of its own (mkdtemp under $TMPDIR, else /tmp), removed with everything in
 // it on destruction. path() is empty when it could not be made.
