@@ -84,7 +84,7 @@ void TfrmDispArea::PrepareScreen(rules::Showing showing) {
   // another size) before anything changes, so a failed allocation leaves the window as it was.
   if (showing == rules::Showing::kDrawing ||
       (showing == rules::Showing::kAsItIs && ui->imgClient->HasPicture())) {
-    ui->imgClient->SetPictureSize(toolkit::DeviceSize(*screen));
+    ui->imgClient->SetPictureSize(FDeviceSizes.Of(*screen));
   }
   FScreen = screen;
 }
@@ -147,7 +147,7 @@ void TfrmDispArea::FitScreen() {
   if (!std::exchange(FMovedAway, false) && !isVisible()) return;  // ShowPattern sizes anyway
   QScreen* s = screen();
   const TPatternType v = FRules.VariantInView();
-  const QSize device = toolkit::DeviceSize(*s);
+  const QSize device = FDeviceSizes.Of(*s);
   if (v != ptNone && ui->imgClient->PictureSize() != device) {
     try {
       ui->imgClient->SetPictureSize(device);

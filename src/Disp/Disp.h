@@ -20,6 +20,7 @@
 #include "rules/disp_rules.h"
 #include "toolkit/clock.h"
 #include "toolkit/image.h"
+#include "toolkit/screen.h"
 #include "toolkit/sound.h"
 
 namespace Ui {
@@ -99,6 +100,7 @@ class TfrmDispArea : public QWidget, private rules::DispView {
   std::unique_ptr<toolkit::Clock> FClock;
   std::unique_ptr<toolkit::Sound> FSound;
   rules::DispRules FRules;
+  toolkit::DeviceSizes FDeviceSizes;
   QScreen* FScreen = nullptr;  // what ShowPattern covers, chosen as it begins
   bool FFitPending = false;
   bool FMovedAway = false;  // hidden to leave a screen that went away, to be shown again

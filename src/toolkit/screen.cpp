@@ -16,11 +16,13 @@ QScreen* ScreenForActiveWindow() {
   return QGuiApplication::primaryScreen();
 }
 
-QSize DeviceSize(const QScreen& screen) {
+QSize DeviceSizes::Of(const QScreen& screen) {
+  // On Wayland only the output's mode is the device size: Qt's geometry there is the compositor's
+  // logical one, in a unit that differs from compositor to compositor.
+  if (!wayland_) wayland_ = std::make_unique<WaylandOutputs>();
+  if (const std::optional<QSize> mode = wayland_->Mode(screen)) return *mode;
   // QScreen::size() * devicePixelRatio() can be a pixel off after rounding, so the platform
-  // screen's own size is taken instead. Its unit is the platform's: on X11 the device pixel itself
-  // (ratio 1), on Wayland the compositor's logical pixel, which the output's integer buffer scale
-  // turns into device pixels.
+  // screen's own size is taken instead: on X11 the device pixel itself (ratio 1).
   const QPlatformScreen& platform = *screen.handle();
   return platform.geometry().size() * platform.devicePixelRatio();
 }

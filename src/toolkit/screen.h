@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QSize>
+#include <memory>
+
+#include "toolkit/wayland_output.h"
 
 class QScreen;
 
@@ -10,7 +13,13 @@ namespace toolkit {
 // The screen of the active window; else the screen under the pointer; else the primary screen.
 QScreen* ScreenForActiveWindow();
 
-// The screen's size in device pixels, exact also when the scaled logical size was rounded.
-QSize DeviceSize(const QScreen& screen);
+// Screens' sizes in device pixels, exact also when the scaled logical size was rounded.
+class DeviceSizes {
+ public:
+  QSize Of(const QScreen& screen);
+
+ private:
+  std::unique_ptr<WaylandOutputs> wayland_;  // made at the first call, kept (see its header)
+};
 
 }  // namespace toolkit

@@ -18,7 +18,7 @@ namespace {
 
 // The variant v (a drawn one, or ptNone for the background colour) on the whole screen.
 QImage Expected(const TfrmDispArea& a, TPatternType v) {
-  const QSize d = toolkit::DeviceSize(*a.screen());
+  const QSize d = toolkit::DeviceSizes().Of(*a.screen());
   return v == ptNone ? Solid(toolkit::ToQColor(a.Color(), a.palette()), d.width(), d.height())
                      : EngineRendering(v, d.width(), d.height());
 }

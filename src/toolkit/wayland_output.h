@@ -1,0 +1,36 @@
+// What a Wayland compositor says of its outputs, read on a connection queue of our own beside
+// Qt's: Qt 6.4 keeps an output's mode to itself and hands on only a logical geometry, whose unit
+// differs between compositors (mode ÷ scale under sway and kwin, the mode itself under mutter with
+// integer scaling), so it cannot give the device size.
+#pragma once
+
+#include <QSize>
+#include <memory>
+#include <optional>
+
+class QScreen;
+
+namespace toolkit {
+
+class WaylandOutputs {
+ public:
+  // Binds every output of the compositor the program runs on; knows none elsewhere.
+  WaylandOutputs();
+  ~WaylandOutputs();
+  WaylandOutputs(const WaylandOutputs&) = delete;
+  WaylandOutputs& operator=(const WaylandOutputs&) = delete;
+
+  // The current mode of the screen's output in device pixels, after the output's transform (a
+  // rotated output's width is its mode's height), as the compositor says it now (one round
+  // trip); nothing when the screen is no output of ours or the compositor names no current mode.
+  std::optional<QSize> Mode(const QScreen& screen);
+
+ private:
+  struct Connection;
+  // The bindings live as long as this object: a compositor names them in events to Qt's own
+  // surfaces (mutter tells every surface of the client that it entered an output again when the
+  // client binds it), which Qt may dispatch at any later time and ignores for outputs not its own.
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace toolkit

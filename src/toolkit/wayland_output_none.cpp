@@ -1,0 +1,15 @@
+// A build for a desktop without Wayland: no screen is a Wayland output.
+#include "toolkit/wayland_output.h"
+
+namespace toolkit {
+
+struct WaylandOutputs::Connection {};
+
+WaylandOutputs::WaylandOutputs() = default;
+WaylandOutputs::~WaylandOutputs() = default;
+
+std::optional<QSize> WaylandOutputs::Mode(const QScreen&) {
+  return std::nullopt;
+}
+
+}  // namespace toolkit
