@@ -25,6 +25,9 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "toolkit/titlebar.h"
+#include "toolkit/wayland.h"
+
 namespace toolkit {
 
 namespace {
@@ -397,6 +400,7 @@ class OffTaskbar final : public FormHelper {
 
 void SetDialogFrame(QWidget& form) {
   new DialogFrame(form);
+  if (WaylandClientSideFrames()) new TitleBar(form);
 }
 
 void CentreOnFirstShow(QWidget& form) {

@@ -13,8 +13,9 @@ namespace toolkit {
 
 // A fixed frame with a title bar and the close box only: no resizing, minimising, maximising or
 // full screen. A window manager that makes the window full screen, maximised, minimised or of
-// another size all the same is asked at once to take that back. The form has its fixed size
-// already.
+// another size all the same is asked at once to take that back. On a Wayland compositor that
+// leaves frames to the clients, the form gets a title bar of its own (titlebar.h) instead of Qt's.
+// The form has its fixed size already.
 void SetDialogFrame(QWidget& form);
 
 // Centres the form on the primary screen, frame included, in device pixels, when it is first

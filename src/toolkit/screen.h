@@ -4,7 +4,7 @@
 #include <QSize>
 #include <memory>
 
-#include "toolkit/wayland_output.h"
+#include "toolkit/wayland.h"
 
 class QScreen;
 

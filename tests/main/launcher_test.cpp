@@ -9,9 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Disp.h"
 #include "Main.h"
@@ -21,6 +24,7 @@
 #include "toolkit/exception.h"
 #include "toolkit/picture.h"
 #include "toolkit/picturebutton.h"
+#include "toolkit/titlebar.h"
 
 namespace {
 
@@ -98,6 +102,8 @@ class LauncherTest : public QObject {
 
   void title_data();
   void title();
+
+  void ownTitleBar();
 
  private:
   toolkit::PictureButton* Button(const char* name) const {
@@ -506,6 +512,34 @@ void LauncherTest::title() {
   QFETCH(QString, path);
   QFETCH(QString, title);
   QCOMPARE(toolkit::TitleFromPath(path), title);
+}
+
+// Where the compositor leaves the frame to the client: the form keeps its own area below the bar,
+// every component where the form puts it, and the bar's close box closes the form.
+void LauncherTest::ownTitleBar() {
+  TfrmMain form;
+  std::vector<std::pair<QWidget*, QRect>> before;
+  for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    before.emplace_back(w, w->geometry());
+  QCOMPARE(before.size(), std::size_t{13});  // the other two components are in the group box
+
+  const auto* bar = new toolkit::TitleBar(form);
+  const int h = bar->height();
+  QVERIFY(h > 0);
+  QCOMPARE(bar->geometry(), QRect(0, 0, 592, h));
+  for (const auto& [w, r] : before)
+    QCOMPARE(w->geometry(), r.translated(0, h));
+  QCOMPARE(form.minimumSize(), QSize(592, 373 + h));
+  QCOMPARE(form.maximumSize(), QSize(592, 373 + h));
+  QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  auto* close = bar->findChild<QToolButton*>();
+  QVERIFY(close != nullptr);
+  QCOMPARE(close->focusPolicy(), Qt::NoFocus);
+  QTest::mouseClick(close, Qt::LeftButton);
+  QVERIFY(!form.isVisible());
 }
 
 int main(int argc, char** argv) {

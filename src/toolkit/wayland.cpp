@@ -1,4 +1,4 @@
-#include "toolkit/wayland_output.h"
+#include "toolkit/wayland.h"
 
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
@@ -79,12 +79,30 @@ void OnGlobalRemove(void* data, wl_registry*, std::uint32_t global) {
 
 constexpr wl_registry_listener kRegistryListener{OnGlobal, OnGlobalRemove};
 
+// Qt's connection to the compositor, or nullptr when the program does not run on Wayland.
+wl_display* QtDisplay() {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  return native != nullptr ? static_cast<wl_display*>(native->nativeResourceForIntegration(
+                                 QByteArrayLiteral("wl_display")))
+                           : nullptr;
+}
+
 struct QueueDeleter {
   void operator()(wl_event_queue* q) const { wl_event_queue_destroy(q); }
 };
 struct RegistryDeleter {
   void operator()(wl_registry* r) const { wl_registry_destroy(r); }
 };
+
+// A registry of our own whose events come to queue.
+wl_registry* RegistryOn(wl_display* display, wl_event_queue* queue) {
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  wl_registry* registry = wl_display_get_registry(wrapper);
+  wl_proxy_wrapper_destroy(wrapper);
+  return registry;
+}
 
 }  // namespace
 
@@ -107,20 +125,29 @@ struct WaylandOutputs::Connection {
   }
 };
 
+bool WaylandClientSideFrames() {
+  wl_display* display = QtDisplay();
+  if (display == nullptr) return false;
+  const std::unique_ptr<wl_event_queue, QueueDeleter> queue(wl_display_create_queue(display));
+  const std::unique_ptr<wl_registry, RegistryDeleter> registry(RegistryOn(display, queue.get()));
+  bool decorations = false;  // the global Qt asks for server-side frames with
+  constexpr wl_registry_listener kListener{
+      [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+        if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0)
+          *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, std::uint32_t) {}};
+  wl_registry_add_listener(registry.get(), &kListener, &decorations);
+  return wl_display_roundtrip_queue(display, queue.get()) >= 0 && !decorations;
+}
+
 WaylandOutputs::WaylandOutputs() {
-  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  auto* display = native != nullptr ? static_cast<wl_display*>(native->nativeResourceForIntegration(
-                                          QByteArrayLiteral("wl_display")))
-                                    : nullptr;
+  wl_display* display = QtDisplay();
   if (display == nullptr) return;
   auto c = std::make_unique<Connection>();
   c->display = display;
   c->queue.reset(wl_display_create_queue(display));
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), c->queue.get());
-  c->registry.reset(wl_display_get_registry(wrapper));
-  wl_proxy_wrapper_destroy(wrapper);
+  c->registry.reset(RegistryOn(display, c->queue.get()));
   wl_registry_add_listener(c->registry.get(), &kRegistryListener, &c->outputs);
   connection_ = std::move(c);
 }

@@ -1,7 +1,11 @@
 // A build for a desktop without Wayland: no screen is a Wayland output.
-#include "toolkit/wayland_output.h"
+#include "toolkit/wayland.h"
 
 namespace toolkit {
+
+bool WaylandClientSideFrames() {
+  return false;
+}
 
 struct WaylandOutputs::Connection {};
 

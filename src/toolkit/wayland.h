@@ -1,7 +1,7 @@
-// What a Wayland compositor says of its outputs, read on a connection queue of our own beside
-// Qt's: Qt 6.4 keeps an output's mode to itself and hands on only a logical geometry, whose unit
-// differs between compositors (mode ÷ scale under sway and kwin, the mode itself under mutter with
-// integer scaling), so it cannot give the device size.
+// What a Wayland compositor says of itself that Qt 6.4 does not hand on, read on a queue of our
+// own on Qt's connection: its outputs' modes (Qt gives only a logical geometry, whose unit differs
+// between compositors: mode ÷ scale under sway and kwin, the mode itself under mutter with integer
+// scaling) and whether it draws windows' frames.
 #pragma once
 
 #include <QSize>
@@ -11,6 +11,10 @@
 class QScreen;
 
 namespace toolkit {
+
+// True when the program runs on a Wayland compositor that leaves every window's frame to the
+// client (it offers no xdg-decoration: weston, mutter, gnome-shell); false elsewhere.
+bool WaylandClientSideFrames();
 
 class WaylandOutputs {
  public:
