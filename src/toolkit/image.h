@@ -13,15 +13,19 @@
 // backing store to the screen (X11), the drawing that is likely to come next (Prepare) is drawn
 // into the backing store ahead, once the frame in view has gone to the screen, and DrawNow of it
 // only sends it; anything that could show the backing store meanwhile (a paint, an expose, a
-// change of size or of the drawing) puts the frame in view back first.
+// change of size or of the drawing) puts the frame in view back first. Where the window's own
+// buffer cannot show the surface 1:1 (Wayland at a fractional scale, or a mode that the scale does
+// not divide), the picture goes to the screen on a surface of its own over the window instead.
 #pragma once
 
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "pattern/pattern.h"
+#include "toolkit/wayland.h"
 
 class QImage;
 
@@ -77,6 +81,9 @@ class Image : public QWidget {
   void DrawAhead();
   // The backing store is to show the frame in view again (a repaint of the whole image).
   void Withdraw();
+  // Shows the picture on a surface of its own where the window's buffer cannot show it 1:1 (see
+  // WaylandPicture); false where the window's buffer is to show it, the surface of its own gone.
+  bool ShowOnOwnSurface();
 
   // Logically const: the surface's pixels are its routine's picture whether drawn yet or not.
   mutable std::optional<pattern::Surface> surface_;
@@ -87,6 +94,7 @@ class Image : public QWidget {
   pattern::Routine ahead_ = nullptr;     // drawn ahead: in the backing store instead of routine_'s
   QTimer ahead_timer_;                   // DrawAhead once the event loop is idle
   QWindow* watched_ = nullptr;           // the window whose exposes are watched
+  std::unique_ptr<WaylandPicture> own_surface_;  // made when first needed
 };
 
 // Whether a press of this button is a mouse-down of the toolkit (left, right or middle).

@@ -1,13 +1,21 @@
 #include "toolkit/wayland.h"
 
 #include <qpa/qplatformnativeinterface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wayland-client.h>
+
+#include "viewporter-client-protocol.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QString>
+#include <QWindow>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -172,6 +180,199 @@ std::optional<QSize> WaylandOutputs::Mode(const QScreen& screen) {
   }
   if (found == nullptr || found->mode.isEmpty()) return std::nullopt;
   return found->quarter_turn ? found->mode.transposed() : found->mode;
+}
+
+namespace {
+
+// One shared-memory buffer of XRGB8888 pixels, whose rows are the engine's 0xFFRRGGBB.
+struct Buffer {
+  QSize size;
+  std::size_t bytes = 0;
+  void* pixels = MAP_FAILED;
+  wl_buffer* buffer = nullptr;
+  bool busy = false;  // the compositor holds it
+
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer() {
+    if (buffer != nullptr) wl_buffer_destroy(buffer);
+    if (pixels != MAP_FAILED) munmap(pixels, bytes);
+  }
+};
+
+void OnRelease(void* data, wl_buffer*) {
+  static_cast<Buffer*>(data)->busy = false;
+}
+
+constexpr wl_buffer_listener kBufferListener{OnRelease};
+
+}  // namespace
+
+struct WaylandPicture::State {
+  wl_display* display = nullptr;
+  std::unique_ptr<wl_event_queue, QueueDeleter> queue;
+  std::unique_ptr<wl_registry, RegistryDeleter> registry;
+  wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
+  wl_shm* shm = nullptr;
+  wp_viewporter* viewporter = nullptr;
+
+  wl_surface* parent = nullptr;  // Qt's surface of the window shown over
+  wl_surface* surface = nullptr;
+  wl_subsurface* subsurface = nullptr;
+  wp_viewport* viewport = nullptr;
+  std::list<Buffer> buffers;  // the listeners hold their addresses
+
+  ~State() {
+    Unlink();
+    buffers.clear();
+    if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
+    if (shm != nullptr) wl_shm_destroy(shm);
+    if (subcompositor != nullptr) wl_subcompositor_destroy(subcompositor);
+    if (compositor != nullptr) wl_compositor_destroy(compositor);
+    if (display != nullptr) wl_display_flush(display);
+  }
+
+  // Our surface off the window's.
+  void Unlink() {
+    if (viewport != nullptr) wp_viewport_destroy(std::exchange(viewport, nullptr));
+    if (subsurface != nullptr) wl_subsurface_destroy(std::exchange(subsurface, nullptr));
+    if (surface != nullptr) wl_surface_destroy(std::exchange(surface, nullptr));
+    parent = nullptr;
+  }
+
+  // Our surface on top of the window's, at its top-left corner, taking no input; its commits
+  // apply at once, not with the window's.
+  void Link(wl_surface* to) {
+    Unlink();
+    surface = wl_compositor_create_surface(compositor);
+    subsurface = wl_subcompositor_get_subsurface(subcompositor, surface, to);
+    wl_subsurface_set_position(subsurface, 0, 0);
+    wl_subsurface_set_desync(subsurface);
+    viewport = wp_viewporter_get_viewport(viewporter, surface);
+    wl_region* none = wl_compositor_create_region(compositor);
+    wl_surface_set_input_region(surface, none);
+    wl_region_destroy(none);
+    parent = to;
+  }
+
+  // A buffer of this size that the compositor does not hold, made if need be; nullptr when the
+  // memory cannot be had.
+  Buffer* FreeBuffer(QSize size) {
+    wl_display_dispatch_queue_pending(display, queue.get());  // releases that came meanwhile
+    buffers.remove_if([&](const Buffer& b) { return !b.busy && b.size != size; });
+    for (Buffer& b : buffers) {
+      if (!b.busy) return &b;
+    }
+    Buffer& b = buffers.emplace_back();
+    b.size = size;
+    b.bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
+    const int fd = memfd_create("chirarin-picture", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(b.bytes)) != 0 ||
+        (b.pixels = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) ==
+            MAP_FAILED) {
+      if (fd >= 0) close(fd);
+      buffers.pop_back();
+      return nullptr;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(b.bytes));
+    b.buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), size.width() * 4,
+                                         WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+    return &b;
+  }
+};
+
+WaylandPicture::WaylandPicture() {
+  wl_display* display = QtDisplay();
+  if (display == nullptr) return;
+  auto s = std::make_unique<State>();
+  s->display = display;
+  s->queue.reset(wl_display_create_queue(display));
+  s->registry.reset(RegistryOn(display, s->queue.get()));
+  constexpr wl_registry_listener kListener{
+      [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+         std::uint32_t version) {
+        auto& st = *static_cast<State*>(data);
+        const auto bind = [&](const wl_interface& i, std::uint32_t most) {
+          return wl_registry_bind(registry, name, &i, std::min(version, most));
+        };
+        if (std::strcmp(interface, wl_compositor_interface.name) == 0 && st.compositor == nullptr) {
+          st.compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+        } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 &&
+                   st.subcompositor == nullptr) {
+          st.subcompositor = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
+        } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && st.shm == nullptr) {
+          st.shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+        } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 &&
+                   st.viewporter == nullptr) {
+          st.viewporter = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+        }
+      },
+      [](void*, wl_registry*, std::uint32_t) {}};
+  wl_registry_add_listener(s->registry.get(), &kListener, s.get());
+  if (wl_display_roundtrip_queue(display, s->queue.get()) < 0 || s->compositor == nullptr ||
+      s->subcompositor == nullptr || s->shm == nullptr || s->viewporter == nullptr) {
+    return;
+  }
+  state_ = std::move(s);
+}
+
+WaylandPicture::~WaylandPicture() = default;
+
+bool WaylandPicture::Show(QWindow& window, pattern::Routine routine, QSize device) {
+  if (!state_ || device.isEmpty() || window.width() <= 0 || window.height() <= 0) return false;
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  auto* parent = static_cast<wl_surface*>(
+      native->nativeResourceForWindow(QByteArrayLiteral("surface"), &window));
+  if (parent == nullptr) return false;
+  State& s = *state_;
+  if (parent != s.parent) s.Link(parent);
+
+  // How the compositor lays the window out: its size in surface units, against the device size
+  // of the output it fills. A whole scale k shows a buffer of k × the surface size with buffer
+  // scale k, one to one, also where k does not divide the mode (a surface a unit larger, whose
+  // last pixels lie past the output's edge). Any other scale shows a buffer of the device size
+  // through a viewport of the window's size.
+  const QSize logical = window.size();
+  const int k =
+      std::max(1, static_cast<int>(std::lround(double(device.width()) / logical.width())));
+  const bool whole = std::abs(device.width() - k * logical.width()) < k &&
+                     std::abs(device.height() - k * logical.height()) < k;
+  const QSize size =
+      whole ? QSize((device.width() + k - 1) / k * k, (device.height() + k - 1) / k * k) : device;
+  Buffer* b = s.FreeBuffer(size);
+  if (b == nullptr) return false;
+  pattern::Surface pixels =
+      pattern::Surface::Over(static_cast<pattern::Pixel*>(b->pixels), size.width(), size.height());
+  pattern::Canvas canvas(pixels);
+  routine(canvas, device.width(), device.height());
+
+  wl_surface_attach(s.surface, b->buffer, 0, 0);
+  b->busy = true;
+  if (wl_surface_get_version(s.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(s.surface, 0, 0, size.width(), size.height());
+  } else {
+    wl_surface_damage(s.surface, 0, 0, INT32_MAX, INT32_MAX);
+  }
+  wl_surface_set_buffer_scale(s.surface, whole ? k : 1);
+  if (whole) {
+    wp_viewport_set_destination(s.viewport, -1, -1);
+  } else {
+    wp_viewport_set_destination(s.viewport, logical.width(), logical.height());
+  }
+  wl_surface_commit(s.surface);
+  wl_display_flush(s.display);
+  return true;
+}
+
+void WaylandPicture::Hide() {
+  if (!state_ || state_->surface == nullptr) return;
+  state_->Unlink();
+  wl_display_flush(state_->display);
 }
 
 }  // namespace toolkit

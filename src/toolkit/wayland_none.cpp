@@ -16,4 +16,15 @@ std::optional<QSize> WaylandOutputs::Mode(const QScreen&) {
   return std::nullopt;
 }
 
+struct WaylandPicture::State {};
+
+WaylandPicture::WaylandPicture() = default;
+WaylandPicture::~WaylandPicture() = default;
+
+bool WaylandPicture::Show(QWindow&, pattern::Routine, QSize) {
+  return false;
+}
+
+void WaylandPicture::Hide() {}
+
 }  // namespace toolkit
