@@ -1,0 +1,244 @@
+// The real program natively on the Wayland compositors of the common desktops (weston, kwin,
+// mutter, gnome-shell), each nested in an X server, at integer scales 1 to 3. Each launcher
+// button fills the whole output with its pattern in device pixels, exactly as the engine draws it
+// for that size, after one click; presses step through the group and a right or middle press
+// brings back the desktop with the launcher on it.
+//
+// mutter's fractional layout (experimental feature scale-monitor-framebuffer) is left out: nested,
+// the compositor's window then has the logical size (960 × 540 for 1920 × 1080 at scale 2) and
+// shows the output scaled down, so no X server sees its device pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "nested_harness.h"
+#include "pattern/types.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string kProgram = CHIRARIN_PROGRAM;
+const std::string kColoursPicture = std::string(CHIRARIN_RES) + "/bbtnColorFill.png";
+
+// A launcher button: its number and its centre in the launcher's content area (logical pixels).
+struct Button {
+  pattern::TPatternType number;
+  int x, y;
+};
+constexpr Button kClossHatch{pattern::ptClossHatch, 16 + 32, 16 + 32};
+constexpr Button kColorFill{pattern::ptColorFill, 16 + 32, 104 + 32};
+constexpr Button kGraduation{pattern::ptGraduation, 16 + 32, 192 + 32};
+constexpr Button kApproximation{pattern::ptApproximation, 16 + 32, 280 + 32};
+// Where the colours button shows its picture in the content area.
+constexpr Point kColoursPictureAt{16 + 2, 104 + 2};
+
+// What the output must show: a pattern variant, a solid colour, or the desktop with the launcher.
+struct Variant {
+  pattern::TPatternType v;
+};
+struct Solid {
+  pattern::Color c;
+};
+struct Launcher {};
+using Screen = std::variant<Variant, Solid, Launcher>;
+
+struct Step {
+  unsigned button;  // the press that leads to `after`
+  Screen after;
+};
+
+struct Case {
+  const char* name;
+  NestedOptions options;
+  Button button;
+  Screen first;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The picture with r blanked out.
+Image Blanked(Image image, const Rect& r) {
+  for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, image.height); ++y) {
+    for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = 0;
+  }
+  return image;
+}
+
+// The smallest rectangle holding every pixel in which two pictures of one size differ.
+Rect Differing(const Image& a, const Image& b) {
+  int left = a.width, top = a.height, right = -1, bottom = -1;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (a.At(x, y) == b.At(x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+class NestedWaylandE2E : public testing::TestWithParam<Case> {};
+
+TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
+  const Case& c = GetParam();
+  const NestedOptions& o = c.options;
+  std::string error;
+  auto nested = NestedCompositor::Start(o, &error);
+  ASSERT_TRUE(nested) << error;
+  // The desktop before the program starts, the pointer resting at the output's centre, where it
+  // comes back to before the desktop is looked at again.
+  const Point home{o.width / 2, o.height / 2};
+  const Rect bar = nested->OwnBar();
+  const Image desktop = Blanked(nested->GrabOutput(), bar);
+
+  Process app = nested->Launch({kProgram});
+  // The launcher in view and drawn: the colours button's picture on the output, which
+  // stays the same from one look to the next.
+  Image shown;
+  std::optional<Point> picture;
+  const bool launched = WaitFor(
+      [&] {
+        Image now = nested->GrabOutput();
+        const bool same = now == shown;
+        shown = std::move(now);
+        return same && (picture = FindPicture(shown, kColoursPicture, o.scale)).has_value();
+      },
+      20s, 50ms);
+  ASSERT_TRUE(launched) << "no launcher on the output, which is in "
+                        << SavePng(shown, std::string("failures/") + c.name, "launcher-shown")
+                        << "\n"
+                        << app.Output();
+  const Point content{picture->x - kColoursPictureAt.x * o.scale,
+                      picture->y - kColoursPictureAt.y * o.scale};
+  // The launcher's window with whatever frame is drawn around it: where it changed the desktop.
+  const Rect launcher = Differing(desktop, Blanked(shown, bar));
+
+  const auto without_launcher = [&](const Image& image) {
+    return Blanked(Blanked(image, bar), launcher);
+  };
+  const auto expected = [&](const Screen& s) {
+    if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, o.width, o.height);
+    if (const auto* f = std::get_if<Solid>(&s)) return Filled(f->c, o.width, o.height);
+    return without_launcher(desktop);
+  };
+  // Waits until the output shows s; when it does not, what it showed and what it should have go
+  // to failures/<case>/<what>-shown.png and -expected.png.
+  const auto shows = [&](const Screen& s, const std::string& what) -> testing::AssertionResult {
+    const bool launcher_again = std::holds_alternative<Launcher>(s);
+    const Image want = expected(s);
+    long long bad = -1;
+    if (WaitFor(
+            [&] {
+              shown = nested->GrabOutput();
+              bad = Mismatches(launcher_again ? without_launcher(shown) : shown, want);
+              return bad == 0;
+            },
+            5s)) {
+      return testing::AssertionSuccess();
+    }
+    const std::string dir = std::string("failures/") + c.name;
+    SavePng(shown, dir, what + "-shown");
+    SavePng(want, dir, what + "-expected");
+    return testing::AssertionFailure() << what << ": " << bad << " pixels differ; both pictures in "
+                                       << std::filesystem::absolute(dir) << "\n"
+                                       << app.Output();
+  };
+
+  const int x = content.x + c.button.x * o.scale, y = content.y + c.button.y * o.scale;
+  nested->Press(kLeft, x, y, 80ms);
+  ASSERT_TRUE(shows(c.first, "first"));
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    // The first press comes as soon as the pattern is seen, the pointer not moved; the others
+    // past the 300 ms guard of the press before.
+    if (i > 0) std::this_thread::sleep_for(350ms);
+    nested->Press(c.steps[i].button, x, y);
+    // The compositor draws the pointer into its output: it goes back to where it was on the
+    // desktop's picture.
+    if (std::holds_alternative<Launcher>(c.steps[i].after)) nested->MovePointer(home.x, home.y);
+    EXPECT_TRUE(shows(c.steps[i].after, "press" + std::to_string(i + 1)));
+  }
+  EXPECT_TRUE(app.Running()) << app.Output();
+}
+
+NestedOptions On(Compositor compositor, int width, int height, int scale) {
+  return {compositor, width, height, scale};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compositors, NestedWaylandE2E,
+    testing::Values(
+        Case{"WestonColoursScale1",
+             On(Compositor::kWeston, 1920, 1080, 1),
+             kColorFill,
+             Solid{pattern::clRed},
+             {{kLeft, Solid{pattern::clGreen}},
+              {kLeft, Solid{pattern::clBlue}},
+              {kLeft, Solid{pattern::clWhite}},
+              {kLeft, Solid{pattern::clBlack}},
+              {kLeft, Solid{pattern::clRed}},
+              {kRight, Launcher{}}}},
+        Case{"WestonCrossHatchScale2",
+             On(Compositor::kWeston, 1920, 1080, 2),
+             kClossHatch,
+             Variant{1},
+             {{kMiddle, Launcher{}}}},
+        Case{"WestonNearColours2880x1620Scale3",
+             On(Compositor::kWeston, 2880, 1620, 3),
+             kApproximation,
+             Variant{12},
+             {{kLeft, Variant{13}}, {kLeft, Variant{12}}, {kRight, Launcher{}}}},
+        Case{
+            "KwinGradationsScale1",
+            On(Compositor::kKwin, 1920, 1080, 1),
+            kGraduation,
+            Variant{7},
+            {{kLeft, Variant{8}}, {kLeft, Variant{9}}, {kLeft, Variant{10}}, {kRight, Launcher{}}}},
+        Case{"KwinColoursScale2",
+             On(Compositor::kKwin, 1920, 1080, 2),
+             kColorFill,
+             Solid{pattern::clRed},
+             {{kLeft, Solid{pattern::clGreen}},
+              {kLeft, Solid{pattern::clBlue}},
+              {kMiddle, Launcher{}}}},
+        Case{"KwinCrossHatch2880x1620Scale3",
+             On(Compositor::kKwin, 2880, 1620, 3),
+             kClossHatch,
+             Variant{1},
+             {{kRight, Launcher{}}}},
+        Case{"MutterNearColoursScale1",
+             On(Compositor::kMutter, 1920, 1080, 1),
+             kApproximation,
+             Variant{12},
+             {{kLeft, Variant{13}}, {kRight, Launcher{}}}},
+        Case{"MutterGradationsScale2",
+             On(Compositor::kMutter, 1920, 1080, 2),
+             kGraduation,
+             Variant{7},
+             {{kLeft, Variant{8}}, {kMiddle, Launcher{}}}},
+        Case{"GnomeShellCrossHatchScale1",
+             On(Compositor::kGnomeShell, 1920, 1080, 1),
+             kClossHatch,
+             Variant{1},
+             {{kRight, Launcher{}}}},
+        Case{"GnomeShellColoursScale2",
+             On(Compositor::kGnomeShell, 1920, 1080, 2),
+             kColorFill,
+             Solid{pattern::clRed},
+             {{kLeft, Solid{pattern::clGreen}},
+              {kLeft, Solid{pattern::clBlue}},
+              {kLeft, Solid{pattern::clWhite}},
+              {kLeft, Solid{pattern::clBlack}},
+              {kRight, Launcher{}}}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
