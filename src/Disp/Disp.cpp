@@ -1,8 +1,10 @@
 #include "Disp.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <utility>
 
 #include "pattern/pattern.h"
@@ -80,13 +82,15 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
 
 void TfrmDispArea::PrepareScreen(rules::Showing showing) {
   QScreen* screen = toolkit::ScreenForActiveWindow();
+  const QSize device = FDeviceSizes.Of(*screen);
   // The surface has the screen's size in device pixels; it is made (or made anew for a screen of
   // another size) before anything changes, so a failed allocation leaves the window as it was.
   if (showing == rules::Showing::kDrawing ||
       (showing == rules::Showing::kAsItIs && ui->imgClient->HasPicture())) {
-    ui->imgClient->SetPictureSize(FDeviceSizes.Of(*screen));
+    ui->imgClient->SetPictureSize(device);
   }
   FScreen = screen;
+  FDeviceSize = device;
 }
 
 void TfrmDispArea::CoverScreen() {
@@ -98,6 +102,13 @@ void TfrmDispArea::SetImageVisible(bool visible) {
 }
 
 void TfrmDispArea::ShowWindow() {
+  if (!isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != this && active->windowHandle() != nullptr) {
+      create();
+      windowHandle()->setTransientParent(active->windowHandle());
+    }
+  }
   showFullScreen();  // a window being shown comes up on top; one already shown stays as it is
   activateWindow();
 }
@@ -148,6 +159,7 @@ void TfrmDispArea::FitScreen() {
   QScreen* s = screen();
   const TPatternType v = FRules.VariantInView();
   const QSize device = FDeviceSizes.Of(*s);
+  FDeviceSize = device;
   if (v != ptNone && ui->imgClient->PictureSize() != device) {
     try {
       ui->imgClient->SetPictureSize(device);
@@ -201,6 +213,25 @@ void TfrmDispArea::changeEvent(QEvent* event) {
     QWidget* top = childAt(0, 0);
     (top != nullptr ? top : this)->update(0, 0, 1, 1);
   }
+}
+
+void TfrmDispArea::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (ImageVisible()) {
+    FBackdrop.Hide();
+    return;
+  }
+  const QColor c = toolkit::ToQColor(FRules.Color(), palette());
+  const auto colour = static_cast<pattern::Color>(c.red() | c.green() << 8 | c.blue() << 16);
+  FBackdrop.ShowOver(*this, FDeviceSize, [colour](pattern::Canvas& canvas, int width, int height) {
+    canvas.SetBrushColor(colour);
+    canvas.FillRect(0, 0, width, height);
+  });
+}
+
+void TfrmDispArea::hideEvent(QHideEvent* event) {
+  FBackdrop.Hide();
+  QWidget::hideEvent(event);
 }
 
 void TfrmDispArea::mousePressEvent(QMouseEvent* event) {

@@ -22,6 +22,7 @@
 #include "toolkit/image.h"
 #include "toolkit/screen.h"
 #include "toolkit/sound.h"
+#include "toolkit/wayland.h"
 
 namespace Ui {
 class TfrmDispArea;
@@ -69,6 +70,9 @@ class TfrmDispArea : public QWidget, private rules::DispView {
   void mousePressEvent(QMouseEvent* event) override;
   // A change of the window's state (full screen or not) is answered with a frame.
   void changeEvent(QEvent* event) override;
+  // The background colour, also where the window's own buffer cannot show every device pixel.
+  void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // rules::DispView
@@ -101,7 +105,9 @@ class TfrmDispArea : public QWidget, private rules::DispView {
   std::unique_ptr<toolkit::Sound> FSound;
   rules::DispRules FRules;
   toolkit::DeviceSizes FDeviceSizes;
-  QScreen* FScreen = nullptr;  // what ShowPattern covers, chosen as it begins
+  QSize FDeviceSize;                  // of the screen covered, in device pixels
+  toolkit::WaylandPicture FBackdrop;  // the background colour over a window that falls short
+  QScreen* FScreen = nullptr;         // what ShowPattern covers, chosen as it begins
   bool FFitPending = false;
   bool FMovedAway = false;  // hidden to leave a screen that went away, to be shown again
 };

@@ -140,28 +140,13 @@ void Image::resizeEvent(QResizeEvent* event) {
 void Image::hideEvent(QHideEvent* event) {
   Withdraw();
   in_store_ = false;
-  if (own_surface_) own_surface_->Hide();
+  own_surface_.Hide();
   QWidget::hideEvent(event);
-}
-
-bool Image::ShowOnOwnSurface() {
-  // Only a full-screen window has the output's size, which Qt's buffer is then compared with.
-  const QWidget* top = window();
-  const bool needed = surface_ && routine_ != nullptr && top->windowHandle() != nullptr &&
-                      top->isFullScreen() &&
-                      QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-                      (QSizeF(size()) * devicePixelRatioF()).toSize() != PictureSize();
-  if (!needed) {
-    if (own_surface_) own_surface_->Hide();
-    return false;
-  }
-  if (!own_surface_) own_surface_ = std::make_unique<WaylandPicture>();
-  return own_surface_->Show(*top->windowHandle(), routine_, PictureSize());
 }
 
 void Image::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (ShowOnOwnSurface()) {
+  if (surface_ && routine_ != nullptr && own_surface_.ShowOver(*this, PictureSize(), routine_)) {
     // Under the picture, and committed with it: the picture's surface appears with this commit.
     painter.fillRect(event->rect(), Qt::black);
     return;

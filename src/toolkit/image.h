@@ -81,9 +81,6 @@ class Image : public QWidget {
   void DrawAhead();
   // The backing store is to show the frame in view again (a repaint of the whole image).
   void Withdraw();
-  // Shows the picture on a surface of its own where the window's buffer cannot show it 1:1 (see
-  // WaylandPicture); false where the window's buffer is to show it, the surface of its own gone.
-  bool ShowOnOwnSurface();
 
   // Logically const: the surface's pixels are its routine's picture whether drawn yet or not.
   mutable std::optional<pattern::Surface> surface_;
@@ -94,7 +91,7 @@ class Image : public QWidget {
   pattern::Routine ahead_ = nullptr;     // drawn ahead: in the backing store instead of routine_'s
   QTimer ahead_timer_;                   // DrawAhead once the event loop is idle
   QWindow* watched_ = nullptr;           // the window whose exposes are watched
-  std::unique_ptr<WaylandPicture> own_surface_;  // made when first needed
+  WaylandPicture own_surface_;           // where the window's buffer cannot show the surface 1:1
 };
 
 // Whether a press of this button is a mouse-down of the toolkit (left, right or middle).

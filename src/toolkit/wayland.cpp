@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QString>
+#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <climits>
@@ -286,9 +287,9 @@ struct WaylandPicture::State {
   }
 };
 
-WaylandPicture::WaylandPicture() {
+std::unique_ptr<WaylandPicture::State> WaylandPicture::Bind() {
   wl_display* display = QtDisplay();
-  if (display == nullptr) return;
+  if (display == nullptr) return nullptr;
   auto s = std::make_unique<State>();
   s->display = display;
   s->queue.reset(wl_display_create_queue(display));
@@ -316,19 +317,35 @@ WaylandPicture::WaylandPicture() {
   wl_registry_add_listener(s->registry.get(), &kListener, s.get());
   if (wl_display_roundtrip_queue(display, s->queue.get()) < 0 || s->compositor == nullptr ||
       s->subcompositor == nullptr || s->shm == nullptr || s->viewporter == nullptr) {
-    return;
+    return nullptr;
   }
-  state_ = std::move(s);
+  return s;
 }
+
+WaylandPicture::WaylandPicture() = default;
 
 WaylandPicture::~WaylandPicture() = default;
 
-bool WaylandPicture::Show(QWindow& window, pattern::Routine routine, QSize device) {
-  if (!state_ || device.isEmpty() || window.width() <= 0 || window.height() <= 0) return false;
+bool WaylandPicture::ShowOver(QWidget& widget, QSize device, const Drawing& drawing) {
+  // Only a full-screen window has the output's size to compare the window's buffer with.
+  QWidget& top = *widget.window();
+  QWindow* handle = top.windowHandle();
+  const bool needed = !device.isEmpty() && handle != nullptr && top.isFullScreen() &&
+                      QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+                      (QSizeF(top.size()) * top.devicePixelRatioF()).toSize() != device;
+  if (needed && !state_ && !unavailable_) {
+    state_ = Bind();
+    unavailable_ = !state_;
+  }
+  if (!needed || !state_) {
+    Hide();
+    return false;
+  }
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   auto* parent = static_cast<wl_surface*>(
-      native->nativeResourceForWindow(QByteArrayLiteral("surface"), &window));
+      native->nativeResourceForWindow(QByteArrayLiteral("surface"), handle));
   if (parent == nullptr) return false;
+  QWindow& window = *handle;
   State& s = *state_;
   if (parent != s.parent) s.Link(parent);
 
@@ -345,11 +362,14 @@ bool WaylandPicture::Show(QWindow& window, pattern::Routine routine, QSize devic
   const QSize size =
       whole ? QSize((device.width() + k - 1) / k * k, (device.height() + k - 1) / k * k) : device;
   Buffer* b = s.FreeBuffer(size);
-  if (b == nullptr) return false;
+  if (b == nullptr) {
+    Hide();
+    return false;
+  }
   pattern::Surface pixels =
       pattern::Surface::Over(static_cast<pattern::Pixel*>(b->pixels), size.width(), size.height());
   pattern::Canvas canvas(pixels);
-  routine(canvas, device.width(), device.height());
+  drawing(canvas, device.width(), device.height());
 
   wl_surface_attach(s.surface, b->buffer, 0, 0);
   b->busy = true;

@@ -6,13 +6,14 @@
 #pragma once
 
 #include <QSize>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "pattern/pattern.h"
 
 class QScreen;
-class QWindow;
+class QWidget;
 
 namespace toolkit {
 
@@ -44,27 +45,32 @@ class WaylandOutputs {
 // A picture on a surface of our own over a window (a subsurface of the window's), whose buffer
 // has one pixel for each device pixel: for where Qt 6.4 cannot show a window's picture 1:1. At a
 // fractional scale Qt draws for the next whole scale and the compositor shrinks that; where the
-// scale does not divide the mode, Qt's window falls short of the output by a pixel. Presses go
-// through the picture to the window.
+// scale does not divide the mode, Qt's window falls short of the output by a pixel, which the
+// picture's surface, a unit larger, covers. Presses go through the picture to the window.
 class WaylandPicture {
  public:
-  // Binds what it needs of the compositor the program runs on; shows nothing elsewhere.
+  using Drawing = std::function<void(pattern::Canvas& canvas, int width, int height)>;
+
   WaylandPicture();
   ~WaylandPicture();
   WaylandPicture(const WaylandPicture&) = delete;
   WaylandPicture& operator=(const WaylandPicture&) = delete;
 
-  // Shows what routine draws at device size over window, from its top-left corner, the window's
-  // size being the one the compositor gave it. False when it cannot (not on Wayland, a protocol the
-  // compositor lacks, no memory, no surface of the window yet): the caller shows it another way.
-  // The window's own surface must be committed afterwards for a new picture surface to appear.
-  bool Show(QWindow& window, pattern::Routine routine, QSize device);
+  // Where widget covers a full-screen window on Wayland whose own buffer does not have the
+  // device size, shows what drawing draws at that size over the window, from its top-left
+  // corner, and returns true; the window's own surface must be committed afterwards for a new
+  // picture surface to appear. Anywhere else, or when it cannot (a protocol the compositor lacks,
+  // no memory), it takes away what it showed and returns false: the window is to show it.
+  bool ShowOver(QWidget& widget, QSize device, const Drawing& drawing);
   // Takes the picture away, leaving the window's own surface in view.
   void Hide();
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  // Binds what the picture needs of the compositor; nothing when one is missing.
+  static std::unique_ptr<State> Bind();
+  std::unique_ptr<State> state_;  // bound at the first need
+  bool unavailable_ = false;      // the compositor lacks what it takes
 };
 
 }  // namespace toolkit

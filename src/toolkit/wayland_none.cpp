@@ -18,10 +18,14 @@ std::optional<QSize> WaylandOutputs::Mode(const QScreen&) {
 
 struct WaylandPicture::State {};
 
+std::unique_ptr<WaylandPicture::State> WaylandPicture::Bind() {
+  return nullptr;
+}
+
 WaylandPicture::WaylandPicture() = default;
 WaylandPicture::~WaylandPicture() = default;
 
-bool WaylandPicture::Show(QWindow&, pattern::Routine, QSize) {
+bool WaylandPicture::ShowOver(QWidget&, QSize, const Drawing&) {
   return false;
 }
 

@@ -190,13 +190,16 @@ std::unique_ptr<NestedCompositor> NestedCompositor::Start(const NestedOptions& o
     case Compositor::kMutter:
     case Compositor::kGnomeShell: {
       // No banners: gnome-shell tells of the lock screen it cannot have a moment after it
-      // starts, over whatever the output shows.
+      // starts, over whatever the output shows. A background of one colour: the default
+      // gradient is dithered anew when a window comes, and would differ all over the output.
       const std::string settings = home + "/.config/glib-2.0/settings";
       std::error_code made;
       fs::create_directories(settings, made);
       std::ofstream(settings + "/keyfile")
           << "[org/gnome/desktop/notifications]\nshow-banners=false\n"
-             "[org/gnome/desktop/screensaver]\nlock-enabled=false\n";
+             "[org/gnome/desktop/screensaver]\nlock-enabled=false\n"
+             "[org/gnome/desktop/background]\npicture-options='none'\n"
+             "color-shading-type='solid'\nprimary-color='#204060'\n";
       if (!as_user.empty()) {
         for (const auto& entry : fs::recursive_directory_iterator(home + "/.config"))
           chown(entry.path().c_str(), as_user.front(), as_user.back());
@@ -310,6 +313,17 @@ void NestedCompositor::MovePointer(int x, int y) {
 
 void NestedCompositor::Press(unsigned button, int x, int y, std::chrono::milliseconds hold) {
   x_->Press(button, x, y, hold);
+}
+
+void NestedCompositor::Drag(Point from, Point to) {
+  x_->PressOnly(kLeft, from.x, from.y);
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    std::this_thread::sleep_for(15ms);
+    x_->MovePointer(from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps);
+  }
+  std::this_thread::sleep_for(15ms);
+  x_->Release(kLeft);
 }
 
 Image NestedCompositor::GrabOutput() {

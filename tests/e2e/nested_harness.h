@@ -66,6 +66,8 @@ class NestedCompositor {
   // At (x, y) of the output, in device pixels.
   void MovePointer(int x, int y);
   void Press(unsigned button, int x, int y, std::chrono::milliseconds hold = 20ms);
+  // Presses the left button at from, moves the pointer to to in steps, and releases it there.
+  void Drag(Point from, Point to);
 
   // The output in its device pixels; empty if it cannot be read.
   Image GrabOutput();

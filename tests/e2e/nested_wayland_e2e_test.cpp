@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -74,17 +76,70 @@ Image Blanked(Image image, const Rect& r) {
   return image;
 }
 
-// The smallest rectangle holding every pixel in which two pictures of one size differ.
+// Whether two pixels differ by more than mutter's dithering: its default background is dithered
+// anew when a window comes or goes, a step up or down here and there all over the output.
+bool Apart(std::uint32_t a, std::uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return true;
+  }
+  return false;
+}
+
+// The pixels of two pictures of one size that are apart.
+long long ApartCount(const Image& a, const Image& b) {
+  long long n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    n += Apart(a.pixels[i], b.pixels[i]);
+  return n;
+}
+
+// The smallest rectangle holding every pixel in which two pictures of one size are apart.
 Rect Differing(const Image& a, const Image& b) {
   int left = a.width, top = a.height, right = -1, bottom = -1;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
-      if (a.At(x, y) == b.At(x, y)) continue;
+      if (!Apart(a.At(x, y), b.At(x, y))) continue;
       left = std::min(left, x), right = std::max(right, x);
       top = std::min(top, y), bottom = std::max(bottom, y);
     }
   }
   return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// Where the launcher is on the output: its content area's top-left corner, and its window with
+// whatever frame is drawn around it (where it changed the desktop).
+struct LauncherInView {
+  Point content;
+  Rect window;
+  Image first;  // the output as the launcher first showed it, the compositor's own bar blanked
+};
+
+// Waits until the launcher is in view and drawn: the colours button's picture on the output,
+// which stays the same from one look to the next. desktop: the output without the program, its
+// own bar blanked. When no launcher comes, the output goes to failures/<name>/.
+testing::AssertionResult FindLauncher(NestedCompositor& nested, const Image& desktop,
+                                      const std::string& name, LauncherInView* found) {
+  const int scale = nested.options().scale;
+  Image shown;
+  std::optional<Point> picture;
+  const bool launched = WaitFor(
+      [&] {
+        Image now = nested.GrabOutput();
+        const bool same = now == shown;
+        shown = std::move(now);
+        return same && (picture = FindPicture(shown, kColoursPicture, scale)).has_value();
+      },
+      20s, 50ms);
+  if (!launched) {
+    return testing::AssertionFailure()
+           << "no launcher on the output, which is in "
+           << SavePng(shown, std::string("failures/") + name, "launcher-shown");
+  }
+  found->content = {picture->x - kColoursPictureAt.x * scale,
+                    picture->y - kColoursPictureAt.y * scale};
+  found->first = Blanked(shown, nested.OwnBar());
+  found->window = Differing(desktop, found->first);
+  return testing::AssertionSuccess();
 }
 
 class NestedWaylandE2E : public testing::TestWithParam<Case> {};
@@ -102,26 +157,10 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
   const Image desktop = Blanked(nested->GrabOutput(), bar);
 
   Process app = nested->Launch({kProgram});
-  // The launcher in view and drawn: the colours button's picture on the output, which
-  // stays the same from one look to the next.
-  Image shown;
-  std::optional<Point> picture;
-  const bool launched = WaitFor(
-      [&] {
-        Image now = nested->GrabOutput();
-        const bool same = now == shown;
-        shown = std::move(now);
-        return same && (picture = FindPicture(shown, kColoursPicture, o.scale)).has_value();
-      },
-      20s, 50ms);
-  ASSERT_TRUE(launched) << "no launcher on the output, which is in "
-                        << SavePng(shown, std::string("failures/") + c.name, "launcher-shown")
-                        << "\n"
-                        << app.Output();
-  const Point content{picture->x - kColoursPictureAt.x * o.scale,
-                      picture->y - kColoursPictureAt.y * o.scale};
-  // The launcher's window with whatever frame is drawn around it: where it changed the desktop.
-  const Rect launcher = Differing(desktop, Blanked(shown, bar));
+  LauncherInView in_view;
+  ASSERT_TRUE(FindLauncher(*nested, desktop, c.name, &in_view)) << app.Output();
+  const Point content = in_view.content;
+  const Rect launcher = in_view.window;
 
   const auto without_launcher = [&](const Image& image) {
     return Blanked(Blanked(image, bar), launcher);
@@ -129,13 +168,14 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
   const auto expected = [&](const Screen& s) {
     if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, o.width, o.height);
     if (const auto* f = std::get_if<Solid>(&s)) return Filled(f->c, o.width, o.height);
-    return without_launcher(desktop);
+    return without_launcher(in_view.first);
   };
   // Waits until the output shows s; when it does not, what it showed and what it should have go
   // to failures/<case>/<what>-shown.png and -expected.png.
   const auto shows = [&](const Screen& s, const std::string& what) -> testing::AssertionResult {
     const bool launcher_again = std::holds_alternative<Launcher>(s);
     const Image want = expected(s);
+    Image shown;
     long long bad = -1;
     if (WaitFor(
             [&] {
@@ -169,6 +209,74 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
   }
   EXPECT_TRUE(app.Running()) << app.Output();
 }
+
+// Where the compositor leaves the frame to the client, the launcher's own bar: a drag on it moves
+// the window by as much, a click lands where it is pressed afterwards, and the close box ends the
+// program, the desktop left as it was.
+class OwnBarE2E : public testing::TestWithParam<NestedOptions> {};
+
+TEST_P(OwnBarE2E, MovesAndClosesTheLauncher) {
+  const NestedOptions& o = GetParam();
+  const std::string name = NameOf(o.compositor) + "-bar";
+  std::string error;
+  auto nested = NestedCompositor::Start(o, &error);
+  ASSERT_TRUE(nested) << error;
+  const Point home{o.width / 2, o.height / 2};
+  const Rect bar = nested->OwnBar();
+  const Image desktop = Blanked(nested->GrabOutput(), bar);
+  Process app = nested->Launch({kProgram});
+  LauncherInView before;
+  ASSERT_TRUE(FindLauncher(*nested, desktop, name, &before)) << app.Output();
+  // Nothing drawn around the window: the bar is the top of it, above the content area.
+  const int bar_height = before.window.height - 373 * o.scale;
+  ASSERT_EQ(before.window.width, 592 * o.scale) << before.window;
+  ASSERT_GT(bar_height, 0);
+
+  const Point by{60 * o.scale, 40 * o.scale};
+  const Point grip{before.window.x + before.window.width / 4, before.window.y + bar_height / 2};
+  nested->Drag(grip, {grip.x + by.x, grip.y + by.y});
+  nested->MovePointer(home.x, home.y);
+  LauncherInView after;
+  ASSERT_TRUE(WaitFor([&] {
+    return FindLauncher(*nested, desktop, name, &after) &&
+           after.window == Rect{before.window.x + by.x, before.window.y + by.y, before.window.width,
+                                before.window.height};
+  })) << "the launcher went from "
+      << before.window << " to " << after.window;
+
+  // The press that began the move has ended for the program too: the next one is a click.
+  nested->Press(kLeft, after.content.x + kColorFill.x * o.scale,
+                after.content.y + kColorFill.y * o.scale, 80ms);
+  EXPECT_TRUE(WaitFor([&] {
+    return Mismatches(nested->GrabOutput(), Filled(pattern::clRed, o.width, o.height)) == 0;
+  })) << "no red after a click on the moved launcher\n"
+      << app.Output();
+  nested->Press(kRight, home.x, home.y);
+  nested->MovePointer(home.x, home.y);
+  LauncherInView again;
+  ASSERT_TRUE(WaitFor([&] {
+    return FindLauncher(*nested, desktop, name, &again) && again.window == after.window;
+  })) << "the launcher is not back where it was moved to";
+
+  nested->Press(kLeft, after.window.x + after.window.width - bar_height / 2,
+                after.window.y + bar_height / 2);
+  nested->MovePointer(home.x, home.y);
+  ASSERT_TRUE(WaitFor([&] { return !app.Running(); })) << "the close box did not close it";
+  EXPECT_EQ(app.Wait(), 0) << app.Output();
+  EXPECT_TRUE(
+      WaitFor([&] { return ApartCount(Blanked(nested->GrabOutput(), bar), desktop) == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientSideFrames, OwnBarE2E,
+                         testing::Values(NestedOptions{Compositor::kWeston, 1920, 1080, 1},
+                                         NestedOptions{Compositor::kMutter, 1920, 1080, 2},
+                                         NestedOptions{Compositor::kGnomeShell, 1920, 1080, 1}),
+                         [](const testing::TestParamInfo<NestedOptions>& info) {
+                           std::string n = NameOf(info.param.compositor) + "Scale" +
+                                           std::to_string(info.param.scale);
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
 
 NestedOptions On(Compositor compositor, int width, int height, int scale) {
   return {compositor, width, height, scale};

@@ -119,12 +119,15 @@ Process Process::Start(const std::vector<std::string>& argv, const std::vector<s
 }
 
 Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), log_path_(std::move(other.log_path_)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      exit_status_(other.exit_status_),
+      log_path_(std::move(other.log_path_)) {}
 
 Process& Process::operator=(Process&& other) noexcept {
   if (this != &other) {
     Stop();
     pid_ = std::exchange(other.pid_, -1);
+    exit_status_ = other.exit_status_;
     log_path_ = std::move(other.log_path_);
   }
   return *this;
@@ -139,6 +142,7 @@ bool Process::Running() {
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) == pid_) {
     pid_ = -1;
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return false;
   }
   return true;
@@ -146,7 +150,8 @@ bool Process::Running() {
 
 int Process::Wait() {
   int status = -1;
-  if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+  if (pid_ <= 0) return exit_status_;
+  if (waitpid(pid_, &status, 0) != pid_) return -1;
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

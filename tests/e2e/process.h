@@ -56,7 +56,8 @@ class Process {
 
   int pid() const { return pid_; }
   bool Running();
-  // Waits for the end; the exit status, or -1 when it was not started or did not exit by itself.
+  // Waits for the end; the exit status (also once Running has seen the end), or -1 when it was
+  // not started or did not exit by itself.
   int Wait();
   // Stops the process and returns its standard output and error so far.
   std::string Stop();
@@ -65,6 +66,7 @@ class Process {
 
  private:
   int pid_ = -1;
+  int exit_status_ = -1;  // once the end has been seen
   std::string log_path_;
 };
 

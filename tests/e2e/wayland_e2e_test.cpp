@@ -1,9 +1,9 @@
 // The real program on a headless sway: outputs at scales 1, 2 and 3, two outputs of different
-// sizes and scales, and XWayland. On the output where the launcher is, each of its buttons fills
-// the whole output with its pattern in device pixels, exactly as the engine draws it for that
-// size; a press at once, with the pointer still where the button was, is taken; presses step
-// through the group and a right or middle press brings the launcher back. The other outputs keep
-// what they showed.
+// sizes and scales, outputs whose mode is not a multiple of their scale, and XWayland. On the
+// output where the launcher is, each of its buttons fills the whole output with its pattern in
+// device pixels, exactly as the engine draws it for that size; a press at once, with the pointer
+// still where the button was, is taken; presses step through the group and a right or middle
+// press brings the launcher back. The other outputs keep what they showed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,7 +48,7 @@ struct Step {
 };
 
 struct Case {
-  const char* name;
+  std::string name;
   std::vector<WaylandOutput> outputs;
   std::size_t on;  // the output that has the launcher, and so the pattern
   Platform platform;
@@ -81,10 +81,14 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
   auto sway = Sway::Start(options, &error);
   ASSERT_TRUE(sway) << error;
   ASSERT_TRUE(sway->Command("focus output " + Sway::OutputName(c.on)));
+  // sway's logical size of an output is its mode divided by its scale, truncated; a window's
+  // place in it times the scale is its place in device pixels.
+  const WaylandOutput& out = c.outputs[c.on];
+  const int logical_width = out.width / out.scale, logical_height = out.height / out.scale;
+  const int middle_x = out.x + logical_width / 2, middle_y = out.y + logical_height / 2;
   // The pointer where the launcher will be (sway centres it on its output): no picture of the
   // outputs then has it anywhere else. The desktop, as it is before the program starts:
-  const WaylandOutput& out = c.outputs[c.on];
-  sway->MovePointer(out.x + out.width / out.scale / 2, out.y + out.height / out.scale / 2);
+  sway->MovePointer(middle_x, middle_y);
   std::vector<Image> desktop;
   for (std::size_t i = 0; i < c.outputs.size(); ++i)
     desktop.push_back(sway->GrabOutput(i));
@@ -96,6 +100,18 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
   // sway lists a window before it shows it, and gives it the pointer once it does.
   ASSERT_TRUE(WaitFor([&] { return sway->GrabOutput(c.on) != desktop[c.on]; }))
       << "the launcher does not come into view";
+  // sway centres a launcher larger than its output (592×373 on the 455×256 of 1366×768 at scale
+  // 3) with every button off the output: it is moved to have the button in the output's middle.
+  if (launcher->width > logical_width || launcher->height > logical_height) {
+    const int to_x = middle_x - c.button.x, to_y = middle_y - c.button.y;
+    ASSERT_TRUE(sway->Command("[title=\"^" + std::string(kLauncher) +
+                              "$\"] move absolute position " + std::to_string(to_x) + " " +
+                              std::to_string(to_y)));
+    ASSERT_TRUE(WaitFor([&] {
+      launcher = sway->WindowRect(kLauncher);
+      return launcher && launcher->x == to_x && launcher->y == to_y;
+    })) << "the launcher does not move";
+  }
 
   // The output without the launcher, whose look (hover, focus, a first frame at another scale)
   // is not this test's business: what matters once a pattern closes is that nothing else of it
@@ -115,21 +131,24 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
     const bool launcher_again = std::holds_alternative<Launcher>(s);
     const Image want = expected(s);
     Image shown;
+    std::string unread;  // why the output could not be read, if it could not
     long long bad = -1;
     if (WaitFor(
             [&] {
-              shown = sway->GrabOutput(c.on);
+              unread.clear();
+              shown = sway->GrabOutput(c.on, &unread);
               bad = Mismatches(launcher_again ? without_launcher(shown) : shown, want);
               return bad == 0;
             },
             5s)) {
       return testing::AssertionSuccess();
     }
-    const std::string dir = std::string("failures/") + c.name;
+    const std::string dir = "failures/" + c.name;
     SavePng(shown, dir, what + "-shown");
     SavePng(want, dir, what + "-expected");
     return testing::AssertionFailure() << what << ": " << bad << " pixels differ; both pictures in "
                                        << std::filesystem::absolute(dir) << "\n"
+                                       << unread << "\n"
                                        << app.Output();
   };
 
@@ -149,6 +168,10 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
     }
   }
   EXPECT_TRUE(app.Running()) << app.Output();
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
 }
 
 const WaylandOutput kWide{1280, 1024, 1, 0, 0};
@@ -205,6 +228,59 @@ INSTANTIATE_TEST_SUITE_P(
              kGraduation,
              Variant{7},
              {{kLeft, Variant{8}}, {kLeft, Variant{9}}, {kRight, Launcher{}}}}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    CaseName);
+
+// Modes that are not a multiple of the scale: sway's logical outputs, 682×383 and 455×256, fall
+// short of them by a column and a row of device pixels, and by a column; the pattern still covers
+// every device pixel of the mode. The second output at the first one's lower right corner, where
+// the launcher that it cannot hold spills over into no output.
+const WaylandOutput kOddScale2{1365, 767, 2, 0, 0};
+const WaylandOutput kOddScale3Below{1366, 768, 3, 1365 / 2, 767 / 2};
+
+// Each group on each of those outputs, through its whole cycle.
+std::vector<Case> OddModeCases() {
+  struct Group {
+    const char* name;
+    Button button;
+    Screen first;
+    std::vector<Step> steps;
+  };
+  const std::vector<Group> groups = {
+      {"CrossHatch", kClossHatch, Variant{1}, {{kLeft, Variant{1}}, {kMiddle, Launcher{}}}},
+      {"Colours",
+       kColorFill,
+       Solid{pattern::clRed},
+       {{kLeft, Solid{pattern::clGreen}},
+        {kLeft, Solid{pattern::clBlue}},
+        {kLeft, Solid{pattern::clWhite}},
+        {kLeft, Solid{pattern::clBlack}},
+        {kRight, Launcher{}}}},
+      {"Gradations",
+       kGraduation,
+       Variant{7},
+       {{kLeft, Variant{8}},
+        {kLeft, Variant{9}},
+        {kLeft, Variant{10}},
+        {kLeft, Variant{7}},
+        {kRight, Launcher{}}}},
+      {"NearColours",
+       kApproximation,
+       Variant{12},
+       {{kLeft, Variant{13}}, {kLeft, Variant{12}}, {kMiddle, Launcher{}}}},
+  };
+  const std::vector<WaylandOutput> outputs = {kOddScale2, kOddScale3Below};
+  std::vector<Case> cases;
+  for (std::size_t on = 0; on < outputs.size(); ++on) {
+    const WaylandOutput& o = outputs[on];
+    const std::string where = "On" + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                              "Scale" + std::to_string(o.scale);
+    for (const Group& g : groups)
+      cases.push_back(
+          {g.name + where, outputs, on, Platform::kWayland, g.button, g.first, g.steps});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OddModes, WaylandE2E, testing::ValuesIn(OddModeCases()), CaseName);
 
 }  // namespace

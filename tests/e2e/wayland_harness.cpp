@@ -1,6 +1,8 @@
 #include "wayland_harness.h"
 
+#include <poll.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -8,11 +10,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "screencopy_client.h"
 #include "virtual_pointer_client.h"
 
 namespace e2e {
@@ -39,23 +45,6 @@ std::string Quoted(const std::string& s) {
   return "'" + s + "'";
 }
 
-// A binary PPM (P6, maxval 255), as grim writes it, as 0xFFRRGGBB pixels.
-Image FromPpm(const std::string& data) {
-  std::istringstream in(data);
-  std::string magic;
-  int width = 0, height = 0, maxval = 0;
-  in >> magic >> width >> height >> maxval;
-  in.get();  // the one whitespace byte before the pixels
-  const auto start = static_cast<std::size_t>(in.tellg());
-  const std::size_t count = static_cast<std::size_t>(width) * height;
-  if (magic != "P6" || maxval != 255 || !in || data.size() < start + 3 * count) return {};
-  Image out{width, height, std::vector<std::uint32_t>(count)};
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data() + start);
-  for (std::size_t i = 0; i < count; ++i, p += 3)
-    out.pixels[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-  return out;
-}
-
 // The content area of the first visible node titled title in a part of sway's tree.
 std::optional<LayoutRect> FindWindow(const QJsonObject& node, const QString& title) {
   if (node.value("name").toString() == title && node.value("visible").toBool()) {
@@ -73,55 +62,290 @@ std::optional<LayoutRect> FindWindow(const QJsonObject& node, const QString& tit
   return std::nullopt;
 }
 
-void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-              std::uint32_t) {
-  if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-    *static_cast<zwlr_virtual_pointer_manager_v1**>(data) =
-        static_cast<zwlr_virtual_pointer_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+// Owners of the client's proxies, each ended with its protocol's destructor where it has one.
+template <auto destroy>
+struct Destroy {
+  template <class T>
+  void operator()(T* proxy) const {
+    destroy(proxy);
+  }
+};
+template <class T, auto destroy>
+using Owned = std::unique_ptr<T, Destroy<destroy>>;
+void DestroyProxy(void* proxy) {
+  wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
+}
+
+// A file in memory, mapped: where the compositor copies one frame.
+class SharedMemory {
+ public:
+  explicit SharedMemory(std::size_t size) : size_(size) {
+    fd_ = memfd_create("chirarin-e2e-frame", MFD_CLOEXEC);
+    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (data != MAP_FAILED) data_ = static_cast<const unsigned char*>(data);
+  }
+  ~SharedMemory() {
+    if (data_) munmap(const_cast<unsigned char*>(data_), size_);
+    if (fd_ >= 0) close(fd_);
+  }
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+
+  int fd() const { return fd_; }
+  const unsigned char* data() const { return data_; }
+
+ private:
+  std::size_t size_;
+  int fd_ = -1;
+  const unsigned char* data_ = nullptr;
+};
+
+// How a 32-bit pixel of a wl_shm format turns into 0xFFRRGGBB; nothing for the formats the
+// harness does not read.
+std::optional<std::uint32_t (*)(std::uint32_t)> Converter(std::uint32_t format) {
+  switch (format) {
+    case WL_SHM_FORMAT_XRGB8888:
+    case WL_SHM_FORMAT_ARGB8888:
+      return [](std::uint32_t p) { return 0xFF000000u | p; };
+    case WL_SHM_FORMAT_XBGR8888:
+    case WL_SHM_FORMAT_ABGR8888:
+      return [](std::uint32_t p) {
+        return 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+      };
+    default:
+      return std::nullopt;
   }
 }
 
-void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+// One capture of an output, as the frame's events tell it.
+struct Frame {
+  struct Buffer {
+    std::uint32_t format, width, height, stride;
+  };
+  std::optional<Buffer> buffer;        // the first wl_shm buffer offered that the harness reads
+  std::vector<std::uint32_t> formats;  // every wl_shm format offered
+  bool buffers_told = false;
+  std::uint32_t flags = 0;
+  bool ready = false;
+  bool failed = false;
+};
 
-constexpr wl_registry_listener kRegistryListener{OnGlobal, OnGlobalRemove};
+constexpr zwlr_screencopy_frame_v1_listener kFrameListener{
+    .buffer =
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width,
+           std::uint32_t height, std::uint32_t stride) {
+          auto* frame = static_cast<Frame*>(data);
+          frame->formats.push_back(format);
+          if (!frame->buffer && Converter(format)) frame->buffer = {format, width, height, stride};
+        },
+    .flags = [](void* data, zwlr_screencopy_frame_v1*,
+                std::uint32_t flags) { static_cast<Frame*>(data)->flags = flags; },
+    .ready = [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
+                std::uint32_t) { static_cast<Frame*>(data)->ready = true; },
+    .failed = [](void* data,
+                 zwlr_screencopy_frame_v1*) { static_cast<Frame*>(data)->failed = true; },
+    .damage = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t,
+                 std::uint32_t) {},
+    .linux_dmabuf = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
+                       std::uint32_t) {},
+    .buffer_done =
+        [](void* data, zwlr_screencopy_frame_v1*) {
+          static_cast<Frame*>(data)->buffers_told = true;
+        },
+};
+
+// How long the compositor may take to answer: it copies a frame as it next draws the output.
+constexpr auto kAnswerTimeout = 5s;
 
 }  // namespace
 
-// A connection of the harness's own with a virtual pointer on it, which the seat has for as long
-// as the connection lasts.
-class Sway::PointerClient {
+// The harness's own connection to the compositor: a virtual pointer, which the seat has for as
+// long as the connection lasts, and the outputs by name, to read them through screencopy.
+class Sway::Client {
  public:
-  // Connects to the compositor at socket; connected() is false when it cannot, or when the
-  // compositor offers no virtual pointers.
-  explicit PointerClient(const std::string& socket) : display_(wl_display_connect(socket.c_str())) {
-    if (!display_) return;
-    registry_ = wl_display_get_registry(display_);
-    wl_registry_add_listener(registry_, &kRegistryListener, &manager_);
-    wl_display_roundtrip(display_);
-    if (!manager_) return;
-    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager_, nullptr);
+  // Connects to the compositor at socket; nullptr, with the reason in *error, when it cannot or
+  // offers no virtual pointers, screencopy or wl_shm.
+  static std::unique_ptr<Client> Connect(const std::string& socket, std::string* error) {
+    std::unique_ptr<Client> c(new Client());
+    c->display_.reset(wl_display_connect(socket.c_str()));
+    if (!c->display_) return Fail(error, "cannot connect to " + socket);
+    c->registry_.reset(wl_display_get_registry(c->display_.get()));
+    wl_registry_add_listener(c->registry_.get(), &kRegistryListener, c.get());
+    // The globals, then what the outputs tell of themselves as they are bound.
+    if (wl_display_roundtrip(c->display_.get()) < 0 || wl_display_roundtrip(c->display_.get()) < 0)
+      return Fail(error, "the connection to " + socket + " broke");
+    if (!c->pointers_ || !c->screencopy_ || !c->shm_)
+      return Fail(error, socket + " lacks virtual pointers, screencopy (version 3) or wl_shm");
+    c->pointer_.reset(
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c->pointers_.get(), nullptr));
     // Handled when the roundtrip is done: the seat has its pointer from then on.
-    wl_display_roundtrip(display_);
+    if (wl_display_roundtrip(c->display_.get()) < 0)
+      return Fail(error, "the connection to " + socket + " broke");
+    return c;
   }
-  ~PointerClient() {
-    if (pointer_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(pointer_));
-    if (manager_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
-    if (registry_) wl_registry_destroy(registry_);
-    if (display_) wl_display_disconnect(display_);
-  }
-  PointerClient(const PointerClient&) = delete;
-  PointerClient& operator=(const PointerClient&) = delete;
 
-  bool connected() const { return pointer_ != nullptr; }
+  // The output named name (wl_output's name, e.g. HEADLESS-1) as its next frame shows it.
+  Image Capture(const std::string& name, std::string* error) {
+    const auto out = std::find_if(outputs_.begin(), outputs_.end(),
+                                  [&](const auto& o) { return o->name == name; });
+    const auto fail = [&](const std::string& why) {
+      if (error) *error = why;
+      return Image{};
+    };
+    if (out == outputs_.end()) return fail("no output named " + name);
+    Frame frame;
+    const Owned<zwlr_screencopy_frame_v1, zwlr_screencopy_frame_v1_destroy> proxy(
+        zwlr_screencopy_manager_v1_capture_output(screencopy_.get(), 0, (*out)->output.get()));
+    zwlr_screencopy_frame_v1_add_listener(proxy.get(), &kFrameListener, &frame);
+    if (!DispatchUntil([&] { return frame.buffers_told || frame.failed; }))
+      return fail("no buffer offered for " + name);
+    if (frame.failed) return fail("the capture of " + name + " failed");
+    if (!frame.buffer) {
+      std::ostringstream formats;
+      for (const std::uint32_t f : frame.formats)
+        formats << " 0x" << std::hex << f;
+      return fail("no wl_shm format read here among" + formats.str());
+    }
+    const Frame::Buffer b = *frame.buffer;
+    // Whatever the scale, one pixel of the picture is one device pixel of the mode.
+    if (b.width != (*out)->width || b.height != (*out)->height) {
+      return fail(name + " offers " + std::to_string(b.width) + "x" + std::to_string(b.height) +
+                  " pixels for a mode of " + std::to_string((*out)->width) + "x" +
+                  std::to_string((*out)->height));
+    }
+    const std::size_t size = std::size_t{b.stride} * b.height;
+    const SharedMemory memory(size);
+    if (!memory.data()) return fail("no shared memory for a frame");
+    const Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
+        wl_shm_create_pool(shm_.get(), memory.fd(), static_cast<std::int32_t>(size)));
+    const Owned<wl_buffer, wl_buffer_destroy> buffer(wl_shm_pool_create_buffer(
+        pool.get(), 0, static_cast<std::int32_t>(b.width), static_cast<std::int32_t>(b.height),
+        static_cast<std::int32_t>(b.stride), b.format));
+    zwlr_screencopy_frame_v1_copy(proxy.get(), buffer.get());
+    if (!DispatchUntil([&] { return frame.ready || frame.failed; }))
+      return fail("no frame of " + name + " came");
+    if (frame.failed) return fail("the copy of " + name + " failed");
+
+    const auto convert = *Converter(b.format);
+    const bool bottom_up = frame.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT;
+    Image image{static_cast<int>(b.width), static_cast<int>(b.height),
+                std::vector<std::uint32_t>(std::size_t{b.width} * b.height)};
+    for (std::uint32_t y = 0; y < b.height; ++y) {
+      const unsigned char* row = memory.data() + std::size_t{b.stride} * y;
+      std::uint32_t* to = &image.pixels[std::size_t{b.width} * (bottom_up ? b.height - 1 - y : y)];
+      for (std::uint32_t x = 0; x < b.width; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, row + 4 * std::size_t{x}, sizeof p);
+        to[x] = convert(p);
+      }
+    }
+    return image;
+  }
 
  private:
-  wl_display* display_ = nullptr;
-  wl_registry* registry_ = nullptr;
-  zwlr_virtual_pointer_manager_v1* manager_ = nullptr;
-  zwlr_virtual_pointer_v1* pointer_ = nullptr;
-};
+  struct Output {
+    std::uint32_t global;
+    Owned<wl_output, wl_output_release> output;
+    std::string name;
+    std::uint32_t width = 0, height = 0;  // the current mode
+  };
 
+  Client() = default;
+
+  static std::nullptr_t Fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return nullptr;
+  }
+
+  // Dispatches the connection's events until done() holds; false when the connection breaks or
+  // the compositor does not answer in time.
+  bool DispatchUntil(const std::function<bool()>& done) {
+    wl_display* d = display_.get();
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    while (!done()) {
+      while (wl_display_prepare_read(d) != 0) {
+        if (wl_display_dispatch_pending(d) < 0) return false;
+      }
+      if (done()) {
+        wl_display_cancel_read(d);
+        break;
+      }
+      if (wl_display_flush(d) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(d);
+        return false;
+      }
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd fd{wl_display_get_fd(d), POLLIN, 0};
+      const int polled = left.count() > 0 ? poll(&fd, 1, static_cast<int>(left.count())) : 0;
+      if (polled <= 0) {
+        wl_display_cancel_read(d);
+        if (polled < 0 && errno == EINTR) continue;
+        return false;
+      }
+      if (wl_display_read_events(d) < 0 || wl_display_dispatch_pending(d) < 0) return false;
+    }
+    return true;
+  }
+
+  static void OnGlobal(void* data, wl_registry* registry, std::uint32_t global,
+                       const char* interface, std::uint32_t version) {
+    auto* c = static_cast<Client*>(data);
+    const auto bind = [&](const wl_interface& i, std::uint32_t v) {
+      return wl_registry_bind(registry, global, &i, v);
+    };
+    if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+      c->pointers_.reset(static_cast<zwlr_virtual_pointer_manager_v1*>(
+          bind(zwlr_virtual_pointer_manager_v1_interface, 1)));
+    } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 &&
+               version >= 3) {
+      c->screencopy_.reset(
+          static_cast<zwlr_screencopy_manager_v1*>(bind(zwlr_screencopy_manager_v1_interface, 3)));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+      c->shm_.reset(static_cast<wl_shm*>(bind(wl_shm_interface, 1)));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 4) {
+      // Version 4 tells the output's name.
+      auto& out = c->outputs_.emplace_back(std::make_unique<Output>());
+      out->global = global;
+      out->output.reset(static_cast<wl_output*>(bind(wl_output_interface, 4)));
+      wl_output_add_listener(out->output.get(), &kOutputListener, out.get());
+    }
+  }
+
+  static void OnGlobalRemove(void* data, wl_registry*, std::uint32_t global) {
+    std::erase_if(static_cast<Client*>(data)->outputs_,
+                  [&](const auto& o) { return o->global == global; });
+  }
+
+  static constexpr wl_registry_listener kRegistryListener{OnGlobal, OnGlobalRemove};
+  static constexpr wl_output_listener kOutputListener{
+      .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     std::int32_t, const char*, const char*, std::int32_t) {},
+      .mode =
+          [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+             std::int32_t) {
+            if (flags & WL_OUTPUT_MODE_CURRENT) {
+              static_cast<Output*>(data)->width = static_cast<std::uint32_t>(width);
+              static_cast<Output*>(data)->height = static_cast<std::uint32_t>(height);
+            }
+          },
+      .done = [](void*, wl_output*) {},
+      .scale = [](void*, wl_output*, std::int32_t) {},
+      .name = [](void* data, wl_output*,
+                 const char* name) { static_cast<Output*>(data)->name = name; },
+      .description = [](void*, wl_output*, const char*) {},
+  };
+
+  // Declared first, ended last: the proxies go before their connection.
+  Owned<wl_display, wl_display_disconnect> display_;
+  Owned<wl_registry, wl_registry_destroy> registry_;
+  Owned<zwlr_virtual_pointer_manager_v1, DestroyProxy> pointers_;
+  Owned<zwlr_virtual_pointer_v1, DestroyProxy> pointer_;
+  Owned<zwlr_screencopy_manager_v1, DestroyProxy> screencopy_;
+  Owned<wl_shm, wl_shm_destroy> shm_;
+  std::vector<std::unique_ptr<Output>> outputs_;
+};
 std::string Sway::OutputName(std::size_t i) {
   return "HEADLESS-" + std::to_string(i + 1);
 }
@@ -200,13 +424,14 @@ std::unique_ptr<Sway> Sway::Start(const SwayOptions& options, std::string* error
   s->wayland_socket_ = s->runtime_dir_ + "/" + EnvValue(environment, "WAYLAND_DISPLAY");
   s->x_display_ = EnvValue(environment, "DISPLAY");
   if (options.xwayland && s->x_display_.empty()) return fail("sway started no XWayland");
-  s->pointer_ = std::make_unique<PointerClient>(s->wayland_socket_);
-  if (!s->pointer_->connected()) return fail("no virtual pointer on " + s->wayland_socket_);
+  std::string why;
+  s->client_ = Client::Connect(s->wayland_socket_, &why);
+  if (!s->client_) return fail(why);
   return s;
 }
 
 Sway::~Sway() {
-  pointer_.reset();
+  client_.reset();
   sway_.Stop();
 }
 
@@ -261,14 +486,8 @@ void Sway::Press(unsigned button, int x, int y, std::chrono::milliseconds hold) 
   Command("seat - cursor release " + name);
 }
 
-Image Sway::GrabOutput(std::size_t i) {
-  const std::string file = dir_.path() + "/output.ppm";
-  // At the output's own scale grim reads its device pixels, whatever the other outputs' scales.
-  if (!Run({"grim", "-o", OutputName(i), "-s", std::to_string(output(i).scale), "-t", "ppm",
-            file})) {
-    return {};
-  }
-  return FromPpm(ReadFile(file));
+Image Sway::GrabOutput(std::size_t i, std::string* error) {
+  return client_->Capture(OutputName(i), error);
 }
 
 }  // namespace e2e

@@ -1,6 +1,6 @@
 // End-to-end harness for Wayland: a headless sway of its own per test with the outputs the test
 // asks for, the program under test started on it natively or through XWayland, real pointer
-// input through sway's seat, and each output read back in device pixels with grim.
+// input through sway's seat, and each output read back 1:1 in its device pixels.
 //
 //   e2e::SwayOptions options;
 //   options.outputs = {{1920, 1080, 2, 0, 0}};
@@ -10,9 +10,10 @@
 //   sway->Press(e2e::kLeft, 480, 270);
 //
 // sway refuses to run as root: a test run as root runs it as nobody, with a runtime directory that
-// nobody owns, and the programs under test, grim and swaymsg stay the test's own. Its headless seat
-// has no pointer until a client makes one: the harness keeps a virtual pointer of its own for the
-// session's life. Everything started is stopped by the destructor.
+// nobody owns, and the programs under test and swaymsg stay the test's own. The harness keeps a
+// Wayland connection of its own for the session's life: its headless seat has no pointer until a
+// client makes one, so the connection holds a virtual pointer, and it reads the outputs through
+// wlroots' screencopy protocol. Everything started is stopped by the destructor.
 #pragma once
 
 #include <chrono>
@@ -80,8 +81,9 @@ class Sway {
   // Moves the pointer to (x, y) of the layout, presses button, holds it and releases it.
   void Press(unsigned button, int x, int y, std::chrono::milliseconds hold = 20ms);
 
-  // Output i in its device pixels; empty if it cannot be read.
-  Image GrabOutput(std::size_t i);
+  // Output i as the compositor composed it: its mode's size, pixel for pixel; empty if it cannot
+  // be read, with the reason in *error.
+  Image GrabOutput(std::size_t i, std::string* error = nullptr);
 
  private:
   Sway() = default;
@@ -95,8 +97,8 @@ class Sway {
   std::string ipc_socket_;
   std::string x_display_;
   Process sway_;
-  class PointerClient;
-  std::unique_ptr<PointerClient> pointer_;
+  class Client;
+  std::unique_ptr<Client> client_;
 };
 
 }  // namespace e2e
