@@ -1,12 +1,16 @@
 // The real program on a headless sway: outputs at scales 1, 2 and 3, two outputs of different
-// sizes and scales, outputs whose mode is not a multiple of their scale, and XWayland. On the
+// sizes and scales, outputs whose mode is not a multiple of their scale, fractional scales (1.25,
+// 1.5, 1.75), and XWayland. On the
 // output where the launcher is, each of its buttons fills the whole output with its pattern in
 // device pixels, exactly as the engine draws it for that size; a press at once, with the pointer
 // still where the button was, is taken; presses step through the group and a right or middle
 // press brings the launcher back. The other outputs keep what they showed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -84,7 +88,8 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
   // sway's logical size of an output is its mode divided by its scale, truncated; a window's
   // place in it times the scale is its place in device pixels.
   const WaylandOutput& out = c.outputs[c.on];
-  const int logical_width = out.width / out.scale, logical_height = out.height / out.scale;
+  const int logical_width = static_cast<int>(out.width / out.scale);
+  const int logical_height = static_cast<int>(out.height / out.scale);
   const int middle_x = out.x + logical_width / 2, middle_y = out.y + logical_height / 2;
   // The pointer where the launcher will be (sway centres it on its output): no picture of the
   // outputs then has it anywhere else. The desktop, as it is before the program starts:
@@ -116,9 +121,14 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
   // The output without the launcher, whose look (hover, focus, a first frame at another scale)
   // is not this test's business: what matters once a pattern closes is that nothing else of it
   // is left.
+  // At a fractional scale the launcher's edges fall inside device pixels, which it blends with
+  // what lies beside it.
   const auto without_launcher = [&](const Image& image) {
-    return Blanked(image, (launcher->x - out.x) * out.scale, (launcher->y - out.y) * out.scale,
-                   launcher->width * out.scale, launcher->height * out.scale);
+    const int edge = out.scale == std::floor(out.scale) ? 0 : 1;
+    const auto device = [&](double logical) { return static_cast<int>(logical * out.scale); };
+    const int left = device(launcher->x - out.x) - edge, top = device(launcher->y - out.y) - edge;
+    return Blanked(image, left, top, device(launcher->x - out.x + launcher->width) + edge - left,
+                   device(launcher->y - out.y + launcher->height) + edge - top);
   };
   const auto expected = [&](const Screen& s) {
     if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, out.width, out.height);
@@ -237,8 +247,18 @@ INSTANTIATE_TEST_SUITE_P(
 const WaylandOutput kOddScale2{1365, 767, 2, 0, 0};
 const WaylandOutput kOddScale3Below{1366, 768, 3, 1365 / 2, 767 / 2};
 
-// Each group on each of those outputs, through its whole cycle.
-std::vector<Case> OddModeCases() {
+// "2", "1_5": a scale as a test's name may hold it.
+std::string ScaleName(double scale) {
+  std::ostringstream out;
+  out << scale;
+  std::string name = out.str();
+  std::replace(name.begin(), name.end(), '.', '_');
+  return name;
+}
+
+// Each group on each of the outputs (together in one layout, or each alone), through its whole
+// cycle.
+std::vector<Case> EveryGroupOn(const std::vector<WaylandOutput>& outputs, bool together) {
   struct Group {
     const char* name;
     Button button;
@@ -268,19 +288,36 @@ std::vector<Case> OddModeCases() {
        Variant{12},
        {{kLeft, Variant{13}}, {kLeft, Variant{12}}, {kMiddle, Launcher{}}}},
   };
-  const std::vector<WaylandOutput> outputs = {kOddScale2, kOddScale3Below};
   std::vector<Case> cases;
   for (std::size_t on = 0; on < outputs.size(); ++on) {
     const WaylandOutput& o = outputs[on];
     const std::string where = "On" + std::to_string(o.width) + "x" + std::to_string(o.height) +
-                              "Scale" + std::to_string(o.scale);
-    for (const Group& g : groups)
-      cases.push_back(
-          {g.name + where, outputs, on, Platform::kWayland, g.button, g.first, g.steps});
+                              "Scale" + ScaleName(o.scale);
+    for (const Group& g : groups) {
+      cases.push_back({g.name + where, together ? outputs : std::vector<WaylandOutput>{o},
+                       together ? on : 0, Platform::kWayland, g.button, g.first, g.steps});
+    }
   }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(OddModes, WaylandE2E, testing::ValuesIn(OddModeCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(OddModes, WaylandE2E,
+                         testing::ValuesIn(EveryGroupOn({kOddScale2, kOddScale3Below}, true)),
+                         CaseName);
+
+// Fractional scales as Plasma and GNOME offer them. At 1.75 sway's logical output, 1097×617,
+// falls short of 1920×1080 by a quarter of a device pixel each way.
+INSTANTIATE_TEST_SUITE_P(FractionalScales, WaylandE2E,
+                         testing::ValuesIn(EveryGroupOn({{1920, 1080, 1.25, 0, 0},
+                                                         {1920, 1080, 1.5, 0, 0},
+                                                         {1920, 1080, 1.75, 0, 0}},
+                                                        false)),
+                         CaseName);
+
+// Two outputs of different fractional scales side by side, the pattern on either.
+INSTANTIATE_TEST_SUITE_P(
+    FractionalScalesTwoOutputs, WaylandE2E,
+    testing::ValuesIn(EveryGroupOn({{1920, 1080, 1.5, 0, 0}, {1600, 900, 1.25, 1280, 0}}, true)),
+    CaseName);
 
 }  // namespace

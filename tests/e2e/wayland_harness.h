@@ -27,12 +27,12 @@
 
 namespace e2e {
 
-// A headless output: its mode in device pixels, its integer scale and its place in the layout
-// (in logical pixels, as sway's configuration takes it).
+// A headless output: its mode in device pixels, its scale (whole or not) and its place in the
+// layout (in logical pixels, as sway's configuration takes it).
 struct WaylandOutput {
   int width = 1920;
   int height = 1080;
-  int scale = 1;
+  double scale = 1;
   int x = 0;
   int y = 0;
 };
