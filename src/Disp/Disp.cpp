@@ -72,6 +72,7 @@ void TfrmDispArea::SetBackground(pattern::Color color) {
   QPalette p = palette();
   p.setColor(QPalette::Window, toolkit::ToQColor(color, p));
   setPalette(p);
+  ShowBackdrop();
 }
 
 bool TfrmDispArea::ShowPattern(TPatternType n) {
@@ -99,6 +100,7 @@ void TfrmDispArea::CoverScreen() {
 
 void TfrmDispArea::SetImageVisible(bool visible) {
   ui->imgClient->setVisible(visible);
+  ShowBackdrop();
 }
 
 void TfrmDispArea::ShowWindow() {
@@ -217,7 +219,16 @@ void TfrmDispArea::changeEvent(QEvent* event) {
 
 void TfrmDispArea::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  if (ImageVisible()) {
+  if (!FBackdrop.Showing(*this)) ShowBackdrop();
+}
+
+void TfrmDispArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ShowBackdrop();  // the window's size decides whether its own buffer can show the colour
+}
+
+void TfrmDispArea::ShowBackdrop() {
+  if (ImageVisible() || !isVisible()) {
     FBackdrop.Hide();
     return;
   }

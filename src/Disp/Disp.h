@@ -72,6 +72,7 @@ class TfrmDispArea : public QWidget, private rules::DispView {
   void changeEvent(QEvent* event) override;
   // The background colour, also where the window's own buffer cannot show every device pixel.
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -87,6 +88,9 @@ class TfrmDispArea : public QWidget, private rules::DispView {
   void ShowWindow() override;
   void Close() override;
   void PrepareNext();
+  // Shows the background colour on a surface of its own where the window's buffer cannot show
+  // every device pixel of the screen (toolkit::WaylandPicture) and the image is hidden.
+  void ShowBackdrop();
 
   // Sets the window over the whole of screen s; a shown window that must move leaves the
   // full-screen state first, and its caller takes it again.

@@ -63,13 +63,16 @@ void Image::Draw(pattern::Routine routine) {
   stale_ = true;
   in_store_ = false;
   prepared_ = nullptr;
-  update();
+  // On a surface of its own the picture goes to the screen at once: the window's own surface,
+  // covered by it, may get no more frames from the compositor (kwin), so a paint that waits for
+  // the window's next frame might never come.
+  if (!ShowOnOwnSurface()) update();
 }
 
 void Image::DrawNow(pattern::Routine routine) {
   if (ahead_ == nullptr || ahead_ != routine || !isVisible()) {
     Draw(routine);
-    repaint();
+    if (!own_surface_.Showing(*this)) repaint();
     return;
   }
   // The backing store holds the picture already: it only goes to the screen.
@@ -135,6 +138,12 @@ bool Image::eventFilter(QObject* watched, QEvent* event) {
 void Image::resizeEvent(QResizeEvent* event) {
   Withdraw();
   QWidget::resizeEvent(event);
+  ShowOnOwnSurface();  // the window's size decides whether its own buffer can show the picture
+}
+
+bool Image::ShowOnOwnSurface() {
+  return surface_ && routine_ != nullptr && isVisible() &&
+         own_surface_.ShowOver(*this, PictureSize(), routine_);
 }
 
 void Image::hideEvent(QHideEvent* event) {
@@ -146,7 +155,7 @@ void Image::hideEvent(QHideEvent* event) {
 
 void Image::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (surface_ && routine_ != nullptr && own_surface_.ShowOver(*this, PictureSize(), routine_)) {
+  if (own_surface_.Showing(*this) || ShowOnOwnSurface()) {
     // Under the picture, and committed with it: the picture's surface appears with this commit.
     painter.fillRect(event->rect(), Qt::black);
     return;

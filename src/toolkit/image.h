@@ -81,6 +81,8 @@ class Image : public QWidget {
   void DrawAhead();
   // The backing store is to show the frame in view again (a repaint of the whole image).
   void Withdraw();
+  // Shows the picture on the surface of its own where that is needed; true when it did.
+  bool ShowOnOwnSurface();
 
   // Logically const: the surface's pixels are its routine's picture whether drawn yet or not.
   mutable std::optional<pattern::Surface> surface_;

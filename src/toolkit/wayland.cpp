@@ -104,6 +104,13 @@ struct RegistryDeleter {
   void operator()(wl_registry* r) const { wl_registry_destroy(r); }
 };
 
+// Qt's surface of the window, or nullptr while it has none.
+wl_surface* QtSurface(const QWindow& window) {
+  return static_cast<wl_surface*>(
+      QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
+          QByteArrayLiteral("surface"), const_cast<QWindow*>(&window)));
+}
+
 // A registry of our own whose events come to queue.
 wl_registry* RegistryOn(wl_display* display, wl_event_queue* queue) {
   auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
@@ -341,9 +348,7 @@ bool WaylandPicture::ShowOver(QWidget& widget, QSize device, const Drawing& draw
     Hide();
     return false;
   }
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  auto* parent = static_cast<wl_surface*>(
-      native->nativeResourceForWindow(QByteArrayLiteral("surface"), handle));
+  auto* parent = QtSurface(*handle);
   if (parent == nullptr) return false;
   QWindow& window = *handle;
   State& s = *state_;
@@ -387,6 +392,12 @@ bool WaylandPicture::ShowOver(QWidget& widget, QSize device, const Drawing& draw
   wl_surface_commit(s.surface);
   wl_display_flush(s.display);
   return true;
+}
+
+bool WaylandPicture::Showing(const QWidget& widget) const {
+  const QWindow* handle = widget.window()->windowHandle();
+  return state_ && state_->surface != nullptr && handle != nullptr &&
+         state_->parent == QtSurface(*handle);
 }
 
 void WaylandPicture::Hide() {

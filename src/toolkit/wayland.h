@@ -64,6 +64,8 @@ class WaylandPicture {
   bool ShowOver(QWidget& widget, QSize device, const Drawing& drawing);
   // Takes the picture away, leaving the window's own surface in view.
   void Hide();
+  // Whether a picture is shown over widget's window as its surface now is.
+  bool Showing(const QWidget& widget) const;
 
  private:
   struct State;

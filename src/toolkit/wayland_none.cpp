@@ -31,4 +31,8 @@ bool WaylandPicture::ShowOver(QWidget&, QSize, const Drawing&) {
 
 void WaylandPicture::Hide() {}
 
+bool WaylandPicture::Showing(const QWidget&) const {
+  return false;
+}
+
 }  // namespace toolkit

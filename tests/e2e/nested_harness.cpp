@@ -142,9 +142,12 @@ std::unique_ptr<NestedCompositor> NestedCompositor::Start(const NestedOptions& o
 
   const std::string socket_name = "wayland-test";
   n->wayland_socket_ = runtime + "/" + socket_name;
-  const std::string scale = std::to_string(options.scale);
-  const std::string logical_width = std::to_string(options.width / options.scale);
-  const std::string logical_height = std::to_string(options.height / options.scale);
+  std::ostringstream scale_text;
+  scale_text << options.scale;
+  const std::string scale = scale_text.str();
+  const std::string logical_width = std::to_string(static_cast<int>(options.width / options.scale));
+  const std::string logical_height =
+      std::to_string(static_cast<int>(options.height / options.scale));
   std::vector<std::string> argv, env;
   switch (options.compositor) {
     case Compositor::kWeston: {
@@ -315,6 +318,10 @@ void NestedCompositor::Press(unsigned button, int x, int y, std::chrono::millise
   x_->Press(button, x, y, hold);
 }
 
+void NestedCompositor::PressKey(unsigned long keysym) {
+  x_->PressKey(keysym);
+}
+
 void NestedCompositor::Drag(Point from, Point to) {
   x_->PressOnly(kLeft, from.x, from.y);
   constexpr int kSteps = 8;
@@ -334,7 +341,7 @@ Image NestedCompositor::GrabOutput() {
 
 Rect NestedCompositor::OwnBar() const {
   if (options_.compositor != Compositor::kGnomeShell) return {};
-  return {0, 0, options_.width, kGnomeShellBarHeight * options_.scale};
+  return {0, 0, options_.width, static_cast<int>(kGnomeShellBarHeight * options_.scale)};
 }
 
 std::optional<Point> FindPicture(const Image& screen, const std::string& png, int scale) {

@@ -40,7 +40,8 @@ struct NestedOptions {
   Compositor compositor = Compositor::kWeston;
   int width = 1920;  // the output's mode, in device pixels
   int height = 1080;
-  int scale = 1;  // integer; mutter and gnome-shell take 1 and 2, weston and kwin also 3
+  // mutter and gnome-shell take 1 and 2, weston and kwin also 3, kwin also fractional ones (1.5)
+  double scale = 1;
 };
 
 class NestedCompositor {
@@ -66,6 +67,8 @@ class NestedCompositor {
   // At (x, y) of the output, in device pixels.
   void MovePointer(int x, int y);
   void Press(unsigned button, int x, int y, std::chrono::milliseconds hold = 20ms);
+  // Presses and releases the key of the keysym (XK_Tab …), for the window under the pointer.
+  void PressKey(unsigned long keysym);
   // Presses the left button at from, moves the pointer to to in steps, and releases it there.
   void Drag(Point from, Point to);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include <X11/keysym.h>
 
 #include "nested_harness.h"
 #include "pattern/types.h"
@@ -28,15 +31,17 @@ using namespace e2e;
 const std::string kProgram = CHIRARIN_PROGRAM;
 const std::string kColoursPicture = std::string(CHIRARIN_RES) + "/bbtnColorFill.png";
 
-// A launcher button: its number and its centre in the launcher's content area (logical pixels).
+// A launcher button: its number, its centre in the launcher's content area (logical pixels) and
+// how many Tab presses take the focus there from the first button.
 struct Button {
   pattern::TPatternType number;
   int x, y;
+  int tabs;
 };
-constexpr Button kClossHatch{pattern::ptClossHatch, 16 + 32, 16 + 32};
-constexpr Button kColorFill{pattern::ptColorFill, 16 + 32, 104 + 32};
-constexpr Button kGraduation{pattern::ptGraduation, 16 + 32, 192 + 32};
-constexpr Button kApproximation{pattern::ptApproximation, 16 + 32, 280 + 32};
+constexpr Button kClossHatch{pattern::ptClossHatch, 16 + 32, 16 + 32, 0};
+constexpr Button kColorFill{pattern::ptColorFill, 16 + 32, 104 + 32, 1};
+constexpr Button kGraduation{pattern::ptGraduation, 16 + 32, 192 + 32, 2};
+constexpr Button kApproximation{pattern::ptApproximation, 16 + 32, 280 + 32, 3};
 // Where the colours button shows its picture in the content area.
 constexpr Point kColoursPictureAt{16 + 2, 104 + 2};
 
@@ -106,20 +111,27 @@ Rect Differing(const Image& a, const Image& b) {
   return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-// Where the launcher is on the output: its content area's top-left corner, and its window with
-// whatever frame is drawn around it (where it changed the desktop).
+// Whether a scale is a whole number, at which Qt draws the launcher's pictures without blending
+// them with the compositor's resampling.
+bool Whole(double scale) {
+  return scale == std::floor(scale);
+}
+
+// Where the launcher is on the output: its content area's top-left corner (at whole scales), and
+// its window with whatever frame is drawn around it (where it changed the desktop).
 struct LauncherInView {
-  Point content;
+  std::optional<Point> content;
   Rect window;
   Image first;  // the output as the launcher first showed it, the compositor's own bar blanked
 };
 
-// Waits until the launcher is in view and drawn: the colours button's picture on the output,
-// which stays the same from one look to the next. desktop: the output without the program, its
-// own bar blanked. When no launcher comes, the output goes to failures/<name>/.
+// Waits until the launcher is in view and drawn: the output other than the desktop and the same
+// from one look to the next, at whole scales with the colours button's picture on it. desktop:
+// the output without the program, its own bar blanked. When no launcher comes, the output goes to
+// failures/<name>/.
 testing::AssertionResult FindLauncher(NestedCompositor& nested, const Image& desktop,
                                       const std::string& name, LauncherInView* found) {
-  const int scale = nested.options().scale;
+  const double scale = nested.options().scale;
   Image shown;
   std::optional<Point> picture;
   const bool launched = WaitFor(
@@ -127,7 +139,10 @@ testing::AssertionResult FindLauncher(NestedCompositor& nested, const Image& des
         Image now = nested.GrabOutput();
         const bool same = now == shown;
         shown = std::move(now);
-        return same && (picture = FindPicture(shown, kColoursPicture, scale)).has_value();
+        if (!same || ApartCount(Blanked(shown, nested.OwnBar()), desktop) == 0) return false;
+        if (!Whole(scale)) return true;
+        picture = FindPicture(shown, kColoursPicture, static_cast<int>(scale));
+        return picture.has_value();
       },
       20s, 50ms);
   if (!launched) {
@@ -135,8 +150,11 @@ testing::AssertionResult FindLauncher(NestedCompositor& nested, const Image& des
            << "no launcher on the output, which is in "
            << SavePng(shown, std::string("failures/") + name, "launcher-shown");
   }
-  found->content = {picture->x - kColoursPictureAt.x * scale,
-                    picture->y - kColoursPictureAt.y * scale};
+  if (picture) {
+    const int s = static_cast<int>(scale);
+    found->content =
+        Point{picture->x - kColoursPictureAt.x * s, picture->y - kColoursPictureAt.y * s};
+  }
   found->first = Blanked(shown, nested.OwnBar());
   found->window = Differing(desktop, found->first);
   return testing::AssertionSuccess();
@@ -159,7 +177,6 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
   Process app = nested->Launch({kProgram});
   LauncherInView in_view;
   ASSERT_TRUE(FindLauncher(*nested, desktop, c.name, &in_view)) << app.Output();
-  const Point content = in_view.content;
   const Rect launcher = in_view.window;
 
   const auto without_launcher = [&](const Image& image) {
@@ -194,8 +211,19 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
                                        << app.Output();
   };
 
-  const int x = content.x + c.button.x * o.scale, y = content.y + c.button.y * o.scale;
-  nested->Press(kLeft, x, y, 80ms);
+  // A click on the button where the launcher can be found to the pixel; elsewhere its keys,
+  // the first button having the focus: Tab to the button, Space to press it. The presses on the
+  // pattern then come where the pointer is.
+  int x = home.x, y = home.y;
+  if (in_view.content) {
+    x = in_view.content->x + c.button.x * static_cast<int>(o.scale);
+    y = in_view.content->y + c.button.y * static_cast<int>(o.scale);
+    nested->Press(kLeft, x, y, 80ms);
+  } else {
+    for (int i = 0; i < c.button.tabs; ++i)
+      nested->PressKey(XK_Tab);
+    nested->PressKey(XK_space);
+  }
   ASSERT_TRUE(shows(c.first, "first"));
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     // The first press comes as soon as the pattern is seen, the pointer not moved; the others
@@ -228,11 +256,11 @@ TEST_P(OwnBarE2E, MovesAndClosesTheLauncher) {
   LauncherInView before;
   ASSERT_TRUE(FindLauncher(*nested, desktop, name, &before)) << app.Output();
   // Nothing drawn around the window: the bar is the top of it, above the content area.
-  const int bar_height = before.window.height - 373 * o.scale;
-  ASSERT_EQ(before.window.width, 592 * o.scale) << before.window;
+  const int bar_height = before.window.height - 373 * static_cast<int>(o.scale);
+  ASSERT_EQ(before.window.width, 592 * static_cast<int>(o.scale)) << before.window;
   ASSERT_GT(bar_height, 0);
 
-  const Point by{60 * o.scale, 40 * o.scale};
+  const Point by{60 * static_cast<int>(o.scale), 40 * static_cast<int>(o.scale)};
   const Point grip{before.window.x + before.window.width / 4, before.window.y + bar_height / 2};
   nested->Drag(grip, {grip.x + by.x, grip.y + by.y});
   nested->MovePointer(home.x, home.y);
@@ -245,8 +273,10 @@ TEST_P(OwnBarE2E, MovesAndClosesTheLauncher) {
       << before.window << " to " << after.window;
 
   // The press that began the move has ended for the program too: the next one is a click.
-  nested->Press(kLeft, after.content.x + kColorFill.x * o.scale,
-                after.content.y + kColorFill.y * o.scale, 80ms);
+  const int scale = static_cast<int>(o.scale);
+  ASSERT_TRUE(after.content.has_value());
+  nested->Press(kLeft, after.content->x + kColorFill.x * scale,
+                after.content->y + kColorFill.y * scale, 80ms);
   EXPECT_TRUE(WaitFor([&] {
     return Mismatches(nested->GrabOutput(), Filled(pattern::clRed, o.width, o.height)) == 0;
   })) << "no red after a click on the moved launcher\n"
@@ -273,12 +303,12 @@ INSTANTIATE_TEST_SUITE_P(ClientSideFrames, OwnBarE2E,
                                          NestedOptions{Compositor::kGnomeShell, 1920, 1080, 1}),
                          [](const testing::TestParamInfo<NestedOptions>& info) {
                            std::string n = NameOf(info.param.compositor) + "Scale" +
-                                           std::to_string(info.param.scale);
+                                           std::to_string(static_cast<int>(info.param.scale));
                            n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
                            return n;
                          });
 
-NestedOptions On(Compositor compositor, int width, int height, int scale) {
+NestedOptions On(Compositor compositor, int width, int height, double scale) {
   return {compositor, width, height, scale};
 }
 
@@ -323,6 +353,30 @@ INSTANTIATE_TEST_SUITE_P(
              kClossHatch,
              Variant{1},
              {{kRight, Launcher{}}}},
+        // Fractional scales, where the launcher is driven by its keys.
+        Case{
+            "KwinGradationsScale1_5",
+            On(Compositor::kKwin, 1920, 1080, 1.5),
+            kGraduation,
+            Variant{7},
+            {{kLeft, Variant{8}}, {kLeft, Variant{9}}, {kLeft, Variant{10}}, {kRight, Launcher{}}}},
+        Case{"KwinNearColoursScale1_25",
+             On(Compositor::kKwin, 1920, 1080, 1.25),
+             kApproximation,
+             Variant{12},
+             {{kLeft, Variant{13}}, {kMiddle, Launcher{}}}},
+        Case{"KwinCrossHatchScale1_75",
+             On(Compositor::kKwin, 1920, 1080, 1.75),
+             kClossHatch,
+             Variant{1},
+             {{kRight, Launcher{}}}},
+        Case{"KwinColoursScale1_5",
+             On(Compositor::kKwin, 1920, 1080, 1.5),
+             kColorFill,
+             Solid{pattern::clRed},
+             {{kLeft, Solid{pattern::clGreen}},
+              {kLeft, Solid{pattern::clBlue}},
+              {kRight, Launcher{}}}},
         Case{"MutterNearColoursScale1",
              On(Compositor::kMutter, 1920, 1080, 1),
              kApproximation,
