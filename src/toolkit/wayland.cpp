@@ -265,13 +265,22 @@ struct WaylandPicture::State {
     parent = to;
   }
 
-  // A buffer of this size that the compositor does not hold, made if need be; nullptr when the
-  // memory cannot be had.
+  // A buffer of this size that the compositor does not hold, made if need be (at most three are
+  // kept: past that, the compositor is asked to let go of those it no longer shows); nullptr when
+  // the memory cannot be had.
   Buffer* FreeBuffer(QSize size) {
+    constexpr std::size_t kMostBuffers = 3;
     wl_display_dispatch_queue_pending(display, queue.get());  // releases that came meanwhile
     buffers.remove_if([&](const Buffer& b) { return !b.busy && b.size != size; });
-    for (Buffer& b : buffers) {
-      if (!b.busy) return &b;
+    const auto free = [&]() -> Buffer* {
+      for (Buffer& b : buffers) {
+        if (!b.busy && b.size == size) return &b;
+      }
+      return nullptr;
+    };
+    if (Buffer* b = free()) return b;
+    if (buffers.size() >= kMostBuffers && wl_display_roundtrip_queue(display, queue.get()) >= 0) {
+      if (Buffer* b = free()) return b;
     }
     Buffer& b = buffers.emplace_back();
     b.size = size;
