@@ -211,9 +211,9 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
                                        << app.Output();
   };
 
-  // A click on the button where the launcher can be found to the pixel; elsewhere its keys,
-  // the first button having the focus: Tab to the button, Space to press it. The presses on the
-  // pattern then come where the pointer is.
+  // A click on the button where the launcher is found by its picture (whole scales); elsewhere its
+  // keys, the first button having the focus: Tab to the button, Space to press it. The presses on
+  // the pattern then come where the pointer is.
   int x = home.x, y = home.y;
   if (in_view.content) {
     x = in_view.content->x + c.button.x * static_cast<int>(o.scale);
