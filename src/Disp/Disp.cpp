@@ -49,6 +49,7 @@ TfrmDispArea::TfrmDispArea(std::unique_ptr<toolkit::Clock> clock,
   ui->setupUi(this);
   // The program's task-bar entry is the launcher's.
   toolkit::KeepOffTaskbar(*this);
+  toolkit::KeepAbove(*this);
   SetBackground(FRules.Color());
   // Nothing on a test pattern may hide a pixel, the pointer included.
   setCursor(Qt::BlankCursor);

@@ -153,6 +153,13 @@ class X11Window {
     xcb_flush(c_);
   }
 
+  // Asks the window manager to take a state from the mapped window, or to give it one (EWMH's
+  // client message, from an application).
+  void RequestState(std::string_view name, bool on) const {
+    enum : std::uint32_t { kRemove = 0, kAdd = 1, kFromApplication = 1 };
+    SendToRoot("_NET_WM_STATE", {on ? kAdd : kRemove, Atom(name), 0, kFromApplication});
+  }
+
   // Adds the states to those the window will be mapped with (Qt adds its own to them).
   void AddStates(std::initializer_list<std::string_view> names) const {
     const xcb_atom_t state = Atom("_NET_WM_STATE");
@@ -229,6 +236,7 @@ class X11Window {
   void Resize(const QSize&) const {}
   bool GrabPointer() const { return false; }
   void UngrabPointer() const {}
+  void RequestState(std::string_view, bool) const {}
   void AddStates(std::initializer_list<std::string_view>) const {}
 };
 
@@ -396,6 +404,24 @@ class OffTaskbar final : public FormHelper {
   }
 };
 
+class Above final : public FormHelper {
+ public:
+  using FormHelper::FormHelper;
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    // Qt maps the window in the above state, but a window manager may put a full-screen window
+    // that takes the focus in a layer of its own under that of the panels kept above (xfwm4
+    // does, each time), and lift it over them only when the window's above state is set anew.
+    if (event->type() == QEvent::WindowActivate) {
+      if (const auto x11 = X11Window::Of(form_)) {
+        x11->RequestState("_NET_WM_STATE_ABOVE", false);
+        x11->RequestState("_NET_WM_STATE_ABOVE", true);
+      }
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void SetDialogFrame(QWidget& form) {
@@ -409,6 +435,10 @@ void CentreOnFirstShow(QWidget& form) {
 
 void KeepOffTaskbar(QWidget& form) {
   new OffTaskbar(form);
+}
+
+void KeepAbove(QWidget& form) {
+  new Above(form);
 }
 
 bool KeepPointer(QWidget& form) {

@@ -28,6 +28,10 @@ void CentreOnFirstShow(QWidget& form);
 // Keeps the form out of task bars and pagers, each time it is shown.
 void KeepOffTaskbar(QWidget& form);
 
+// Keeps the form, a window that stays on top, above every window that does not, the panels of
+// the top layer included, each time it is shown.
+void KeepAbove(QWidget& form);
+
 // Until ReleasePointer: the pointer's presses and releases that would reach no window of the
 // program go to the form instead, while those on the program's windows reach them as ever. False
 // where the window system offers no such thing (anywhere but X11) or the pointer is held elsewhere.
