@@ -317,11 +317,34 @@ class FirstShowCentre final : public FormHelper {
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show && !std::exchange(shown_, true)) Place();
+    if (event->type() == QEvent::Show && !std::exchange(shown_, true)) {
+      Place();
+      connect(QGuiApplication::primaryScreen(), &QScreen::geometryChanged, this,
+              &FirstShowCentre::ScreenChanged);
+    }
     return false;
   }
 
  private:
+  // A screen that changes so that the window is no longer wholly on it (one that shrinks) has
+  // it placed again by the same rule, frame included; where it fits, it stays where it is.
+  void ScreenChanged() {
+    const QRect screen = QGuiApplication::primaryScreen()->handle()->geometry();
+    const auto x11 = X11Window::Of(form_);
+    if (!x11) {
+      if (!screen.contains(form_.frameGeometry())) Place();
+      return;
+    }
+    const auto frame = x11->FrameExtents();
+    if (!frame) return;
+    const QPoint origin = x11->Origin();
+    const QSize client = form_.windowHandle()->handle()->geometry().size();
+    const QRect framed(origin.x() - frame->left(), origin.y() - frame->top(),
+                       frame->left() + client.width() + frame->right(),
+                       frame->top() + client.height() + frame->bottom());
+    if (!screen.contains(framed)) x11->Move(Target(*frame));
+  }
+
   // Before the window is mapped.
   void Place() {
     const auto x11 = X11Window::Of(form_);

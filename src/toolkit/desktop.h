@@ -22,7 +22,8 @@ void SetDialogFrame(QWidget& form);
 // shown: placed once, before it appears, wherever the window manager tells the frame in advance
 // (or there is none). One that tells it only once the window is in view places the window by its
 // own rules; if that is not the middle, the window is moved there as soon as the frame is known.
-// The form is never centred again.
+// It is centred again, by the same rule, only when a change of the screen leaves it partly off
+// the screen.
 void CentreOnFirstShow(QWidget& form);
 
 // Keeps the form out of task bars and pagers, each time it is shown.
