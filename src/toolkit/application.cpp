@@ -2,9 +2,13 @@
 
 #include "toolkit/desktop.h"
 
+#include <QBackingStore>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStringList>
 #include <QStyleHints>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +20,12 @@ namespace toolkit {
 
 namespace {
 
-// While Qt brings up its platform, inside QApplication's constructor: the standard error output is
-// held in a file and Qt's first warning is kept. Should the platform fail, Qt reports it in several
-// lines (and Xlib adds its own) and aborts; instead, its first warning, the cause, goes out as one
-// line and the process ends with 1. Once the platform is up, what was held goes out as it came.
-// Qt's message handler is a plain function, so the one start-up is reached through a static.
+// While Qt brings up its platform, inside QApplication's constructor and until the program has
+// seen that it can show its windows: the standard error output is held in a file and Qt's warnings
+// are kept. Should the platform fail, Qt reports it in several lines (and Xlib adds its own) and
+// aborts; instead, the cause goes out as one line and the process ends with 1. Once the platform
+// is up, what was held goes out as it came. Qt's message handler is a plain function, so the one
+// start-up is reached through a static.
 class PlatformStart {
  public:
   // Given argc, which it returns, ahead of QApplication's constructor.
@@ -32,6 +37,15 @@ class PlatformStart {
   static void End() {
     const std::string held = The().Unhold();
     std::fwrite(held.data(), 1, held.size(), stderr);
+  }
+
+  // The platform is up but cannot show the program's windows: cause goes out as the one line.
+  [[noreturn]] static void Refuse(const QString& cause) { The().Stop(cause); }
+
+  // What the platform said first, the cause where it started without what it needs; or otherwise.
+  static QString FirstWarning(const QString& otherwise) {
+    const QStringList& warnings = The().warnings_;
+    return warnings.isEmpty() ? otherwise : warnings.first();
   }
 
  private:
@@ -70,10 +84,16 @@ class PlatformStart {
     return text;
   }
 
+  // Qt's fatal message is its last word: where a plugin said why it failed, that came before (Qt's
+  // own fatal message then says only that no platform could be had, or names an effect of it).
   [[noreturn]] void Fail(const QString& fatal) {
+    Stop(warnings_.isEmpty() ? fatal : warnings_.last());
+  }
+
+  [[noreturn]] void Stop(const QString& cause) {
     Unhold();
-    const QString cause = (reason_.isEmpty() ? fatal : reason_).trimmed().section(u'\n', 0, 0);
-    std::fprintf(stderr, "%s: %s\n", program_.c_str(), cause.trimmed().toLocal8Bit().constData());
+    const QString line = cause.trimmed().section(u'\n', 0, 0).trimmed();
+    std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -81,16 +101,35 @@ class PlatformStart {
   static void Message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     PlatformStart& self = The();
     if (type == QtFatalMsg) self.Fail(text);
-    if (type != QtDebugMsg && type != QtInfoMsg && self.reason_.isEmpty()) self.reason_ = text;
+    // QStandardPaths warns of the user's folders (an unset XDG_RUNTIME_DIR), which never keep a
+    // platform from starting.
+    if (type != QtDebugMsg && type != QtInfoMsg && !text.trimmed().isEmpty() &&
+        !text.startsWith(QLatin1String("QStandardPaths:"))) {
+      self.warnings_.append(text);
+    }
     if (self.previous_) self.previous_(type, context, text);
   }
 
   std::string program_;
-  QString reason_;
+  QStringList warnings_;
   QtMessageHandler previous_ = nullptr;
   std::FILE* held_ = nullptr;
   int saved_ = -1;
 };
+
+// The depth of a display on which Qt cannot paint a window, or 0. Qt's X11 backing store takes
+// the window's format and has none for the indexed colours of an 8-bit display: every paint
+// would fail there, and the style's painting through a failed painter crashes. A backing store
+// for a window that is never shown tells it before any window is.
+int UndrawableDepth() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+  QWindow probe;
+  QBackingStore store(&probe);
+  store.resize(QSize(1, 1));
+  const QPaintDevice* device = store.paintDevice();
+  if (device != nullptr && device->paintEngine() != nullptr) return 0;
+  return QGuiApplication::primaryScreen()->depth();
+}
 
 }  // namespace
 
@@ -105,6 +144,13 @@ QString TitleFromPath(const QString& path) {
 Application::Application(int& argc, char** argv)
     : QApplication(PlatformStart::Begin(argc, argv), argv),
       title_(TitleFromPath(applicationFilePath())) {
+  // A platform may come up without a screen (linuxfb with no framebuffer), and Qt would abort at
+  // the first window.
+  if (screens().isEmpty()) PlatformStart::Refuse(PlatformStart::FirstWarning("no screen"));
+  if (const int depth = UndrawableDepth(); depth != 0) {
+    PlatformStart::Refuse(
+        QStringLiteral("cannot draw at the display's depth of %1 bits").arg(depth));
+  }
   PlatformStart::End();
   // The run ends with the main form, not with the last window: a visible display area must not
   // keep it going.

@@ -8,8 +8,9 @@
 // would have reached another program's window or the desktop.
 //
 // A window system that cannot be reached at all (no display, one that refuses the connection, an
-// unknown platform) is told in one line on the standard error output, and the process ends with
-// status 1.
+// unknown platform, a platform without its device or without a screen) or one that Qt cannot paint
+// on (an X display of 8-bit indexed colours) is told in one line on the standard error output,
+// before any window, and the process ends with status 1.
 #pragma once
 
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "rules/disp_rules.h"
+#include "toolkit/display_format.h"
 #include "toolkit/exception.h"
 
 namespace toolkit {
@@ -188,12 +189,19 @@ void Image::paintEvent(QPaintEvent* event) {
   } else {
     BringUpToDate();
     // A view of the surface's rows, no copy (writable data, so setting the ratio does not
-    // detach); RGB32 is also the window's own format, so the paint is a plain blit. At the device
-    // pixel ratio one surface pixel lands on one device pixel.
+    // detach); RGB32 is the window's own format on a display of 8 bits a channel, so the paint is
+    // a plain blit. At the device pixel ratio one surface pixel lands on one device pixel.
     QImage view(reinterpret_cast<uchar*>(surface_->Row(0)), surface_->Width(), surface_->Height(),
                 static_cast<qsizetype>(surface_->Stride()), QImage::Format_RGB32);
     view.setDevicePixelRatio(devicePixelRatioF());
-    painter.drawImage(QPointF(0, 0), view);
+    // On a display of fewer (or more) bits a channel the backing store has the display's format:
+    // the picture goes there rounded, where Qt's own conversion would cut the low bits off.
+    const QPaintDevice* device =
+        painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+    const QImage::Format format = device != nullptr && device->devType() == QInternal::Image
+                                      ? static_cast<const QImage*>(device)->format()
+                                      : QImage::Format_RGB32;
+    painter.drawImage(QPointF(0, 0), RoundsInto(format) ? RoundedTo(view, format) : view);
     if (whole) in_store_ = routine_ != nullptr;
   }
   if (prepared_ != nullptr) ahead_timer_.start();

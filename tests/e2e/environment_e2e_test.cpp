@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,12 +20,20 @@ using namespace e2e;
 
 const std::string kProgram = CHIRARIN_PROGRAM;
 
+// The platforms that drive a device of their own are pointed at one that is not there, so that
+// what they say does not depend on the machine's devices.
 struct Failure {
   const char* name;
-  std::vector<std::string> env;
-  bool refused;      // the display is there but takes no new clients
-  std::string line;  // what the program writes, with ":N" for the display's name
+  std::vector<std::string> env;  // "{dir}" stands for the test's own directory
+  bool refused;                  // the display is there but takes no new clients
+  std::string line;              // what the program writes, with ":N" for the display's name
+  std::string config = {};       // written to {dir}/config.json when not empty
 };
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
 
 void PrintTo(const Failure& f, std::ostream* os) {
   *os << f.name;
@@ -37,12 +46,19 @@ TEST_P(NoWindowSystem, OneLineAndStatusOne) {
   std::string error;
   auto x = XServer::Start({}, &error);
   ASSERT_TRUE(x) << error;
+  const auto placed = [&](std::string text) {
+    ReplaceAll(text, "{dir}", x->temp_dir());
+    return text;
+  };
+  if (!f.config.empty()) std::ofstream(x->temp_dir() + "/config.json") << placed(f.config);
+  std::vector<std::string> env;
+  for (const std::string& entry : f.env)
+    env.push_back(placed(entry));
   if (f.refused) x->RefuseNewClients();
-  Process program = x->Launch({kProgram}, f.env);
+  Process program = x->Launch({kProgram}, env);
   EXPECT_EQ(program.Wait(), 1);
-  std::string line = f.line;
-  if (const auto at = line.find(":N"); at != std::string::npos)
-    line.replace(at, 2, x->display_name());
+  std::string line = placed(f.line);
+  ReplaceAll(line, ":N", x->display_name());
   EXPECT_EQ(program.Output(), line + "\n");
 }
 
@@ -54,7 +70,29 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"UnknownPlatform",
                 {"QT_QPA_PLATFORM=nosuch"},
                 false,
-                "chirarin: Could not find the Qt platform plugin \"nosuch\" in \"\""}),
+                "chirarin: Could not find the Qt platform plugin \"nosuch\" in \"\""},
+        // Up without a screen, where Qt would abort at the first window.
+        Failure{"FramebufferMissing",
+                {"QT_QPA_PLATFORM=linuxfb:fb={dir}/fb0"},
+                false,
+                "chirarin: Failed to open framebuffer {dir}/fb0 (No such file or directory)"},
+        // Qt's own fatal message comes last and says less than the plugin's warning before it.
+        Failure{"DrmDeviceMissing",
+                {"QT_QPA_PLATFORM=eglfs", "QT_QPA_EGLFS_KMS_CONFIG={dir}/config.json"},
+                false,
+                "chirarin: Could not open DRM device {dir}/card0 (No such file or directory)",
+                R"({"device": "{dir}/card0"})"},
+        // QStandardPaths' warning of an unset runtime folder comes first and is not the cause.
+        Failure{"DrmDeviceMissingNoRuntimeDir",
+                {"QT_QPA_PLATFORM=eglfs", "QT_QPA_EGLFS_KMS_CONFIG={dir}/config.json",
+                 "XDG_RUNTIME_DIR="},
+                false,
+                "chirarin: Could not open DRM device {dir}/card0 (No such file or directory)",
+                R"({"device": "{dir}/card0"})"},
+        Failure{"FramebufferMissingNoRuntimeDir",
+                {"QT_QPA_PLATFORM=linuxfb:fb={dir}/fb0", "XDG_RUNTIME_DIR="},
+                false,
+                "chirarin: Failed to open framebuffer {dir}/fb0 (No such file or directory)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The sound library is made to play through ALSA, to a card that is not there, whatever the
