@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 
 namespace e2e {
 
@@ -138,6 +140,20 @@ std::unique_ptr<GnomeHeadless> GnomeHeadless::Start(const HeadlessOptions& optio
          "[org/gnome/shell]\nwelcome-dialog-last-shown-version='999'\n\n"
          "[org/gnome/desktop/notifications]\nshow-banners=false\n";
   std::ofstream(home + "/.local/share/gnome-shell/lock-warning-shown");
+  // The scale, from the start: one changed while the shell starts races its opening of the
+  // overview, which it may then leave out. mutter takes it only where it offers it for the mode,
+  // which is checked once it runs.
+  std::ostringstream monitors;
+  monitors << "<monitors version=\"2\"><configuration><layoutmode>logical</layoutmode>"
+              "<logicalmonitor><x>0</x><y>0</y><scale>"
+           << std::setprecision(17) << options.scale
+           << "</scale><primary>yes</primary><monitor><monitorspec><connector>Meta-0</connector>"
+              "<vendor>MetaVendor</vendor><product>MetaVirtualMonitor</product><serial>0x00"
+              "</serial></monitorspec><mode><width>"
+           << options.width << "</width><height>" << options.height
+           << "</height><rate>60.000</rate></mode></monitor></logicalmonitor></configuration>"
+              "</monitors>\n";
+  std::ofstream(home + "/.config/monitors.xml") << monitors.str();
   const std::string session_bus = g->runtime_ + "/bus", system_bus = g->runtime_ + "/system_bus";
   std::ofstream(dir + "/session.conf") << BusConfig(session_bus, "session");
   std::ofstream(dir + "/system.conf") << BusConfig(system_bus, "system");
@@ -235,19 +251,8 @@ std::unique_ptr<GnomeHeadless> GnomeHeadless::Start(const HeadlessOptions& optio
   if (!scale)
     return fail("mutter offers no scale " + std::to_string(options.scale) + ":" + offered);
   g->scale_ = *scale;
-  const auto applied = g->Call(
-      "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
-      "org.gnome.Mutter.DisplayConfig", "ApplyMonitorsConfig",
-      g_variant_new_parsed("(%u, uint32 1, [(0, 0, %d, uint32 0, true, [(%s, %s, @a{sv} {})])], "
-                           "@a{sv} {})",
-                           before->serial, *scale, before->connector.c_str(), before->mode.c_str()),
-      "()", &why);
-  if (!applied) return fail("cannot set the scale: " + why);
-  if (!WaitFor([&] {
-        const auto now = state();
-        return now && now->scale == *scale;
-      })) {
-    return fail("the scale did not change to " + std::to_string(*scale));
+  if (std::abs(before->scale - *scale) > 1e-4) {
+    return fail("mutter did not take the scale " + std::to_string(*scale) + " from monitors.xml");
   }
 
   // Out of the overview that the shell opens once it has started.
