@@ -2,6 +2,8 @@
 
 #include "toolkit/desktop.h"
 
+#include <qpa/qplatformbackingstore.h>
+
 #include <QBackingStore>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -126,7 +128,9 @@ int UndrawableDepth() {
   QWindow probe;
   QBackingStore store(&probe);
   store.resize(QSize(1, 1));
-  const QPaintDevice* device = store.paintDevice();
+  // The platform's own buffer: at a scale other than 1, QBackingStore's device is made only
+  // when a paint begins.
+  QPaintDevice* device = store.handle() != nullptr ? store.handle()->paintDevice() : nullptr;
   if (device != nullptr && device->paintEngine() != nullptr) return 0;
   return QGuiApplication::primaryScreen()->depth();
 }
