@@ -5,7 +5,10 @@
 // in view and active, the keyboard working at once. The launcher's frame: centred in device pixels
 // (placed once, before it appears, where the window manager tells the frame in advance), fixed,
 // where the user moves it it stays, and a request for full screen, a maximised or minimised window
-// or another size does not stick.
+// or another size does not stick; after the screen shrinks it is back on it. Each desktop
+// composites as it ships; Alt+Tab over a pattern leaves the pattern above the launcher, which
+// shows itself once the pattern closes; on two real monitors a pattern covers exactly the
+// launcher's.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -13,6 +16,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -45,32 +50,60 @@ constexpr Button kButtons[] = {
     {"bbtnGraduation", {48, 224}, pattern::ptGraduation, kRight, true},
     {"bbtnApproximation", {48, 312}, pattern::ptApproximation, kMiddle, true}};
 
-// The whole screen as ShowPattern(number) leaves it: the first pattern of the group.
-Image FirstOfGroup(pattern::TPatternType number) {
+// A width × height screen as ShowPattern(number) leaves it: the first pattern of the group.
+Image FirstOfGroup(pattern::TPatternType number, int width = kWidth, int height = kHeight) {
   switch (number) {
     case pattern::ptColorFill:
-      return Filled(pattern::clRed, kWidth, kHeight);
+      return Filled(pattern::clRed, width, height);
     case pattern::ptGraduation:
-      return Rendered(pattern::ptGraduationHorzWhiteFirst, kWidth, kHeight);
+      return Rendered(pattern::ptGraduationHorzWhiteFirst, width, height);
     case pattern::ptApproximation:
-      return Rendered(pattern::ptApproximationWhite, kWidth, kHeight);
+      return Rendered(pattern::ptApproximationWhite, width, height);
     default:
-      return Rendered(number, kWidth, kHeight);
+      return Rendered(number, width, height);
   }
+}
+
+// Pixels that differ, those outside `exact` only by more than `shade` in a channel; -1 when the
+// sizes differ.
+long long Differing(const Image& a, const Image& b, const Rect& exact, int shade) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long long n = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const std::uint32_t p = a.At(x, y), q = b.At(x, y);
+      const bool inside =
+          x >= exact.x && x < exact.x + exact.width && y >= exact.y && y < exact.y + exact.height;
+      bool off = p != q;
+      if (off && !inside) {
+        off = false;
+        for (int shift = 0; shift < 24; shift += 8) {
+          off = off || std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > shade;
+        }
+      }
+      n += off;
+    }
+  }
+  return n;
 }
 
 class OnDesktop : public testing::Test {
  protected:
   // The window manager and a task bar, then the program, until its launcher is in view, active
   // and settled; the launcher's client area when it first came into view goes to first_.
-  void Start(WindowManager wm, const std::string& xresources = "") {
-    wm_ = wm;
+  void Start(const Desktop& desktop, Panel panel, const std::string& xresources = "") {
     XServerOptions options;
     options.width = kWidth;
     options.height = kHeight;
-    options.window_manager = wm;
-    options.panel = wm != WindowManager::kNone && wm != WindowManager::kIcewm;
+    options.window_manager = desktop.wm;
+    options.compositing = desktop.compositing;
+    options.panel = panel;
     options.xresources = xresources;
+    Start(options);
+  }
+  void Start(const XServerOptions& options) {
+    wm_ = options.window_manager;
+    const WindowManager wm = wm_;
     std::string error;
     x_ = XServer::Start(options, &error);
     ASSERT_TRUE(x_) << error;
@@ -133,17 +166,79 @@ class OnDesktop : public testing::Test {
            (wm_ == WindowManager::kNone || x_->ActiveWindow() == launcher_);
   }
 
+  // Waits until the whole screen is `expected`; if it does not come, a failure naming how many
+  // pixels differ, with both pictures saved under failures/ for a look.
+  // Outside `exact`, each channel may be up to `shade` off: mutter draws the desktop a level apart
+  // now and then, which a pattern spilling over or a shadow is far beyond.
+  void ExpectScreen(const Image& expected, const std::string& what, const Rect& exact = {},
+                    int shade = 0) {
+    long long bad = 0;
+    const bool shown = WaitFor(
+        [&] {
+          const Image now = x_->GrabScreen();
+          bad = shade == 0 ? Mismatches(now, expected) : Differing(now, expected, exact, shade);
+          return bad == 0;
+        },
+        5s);
+    if (shown) return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = std::string("failures/") + test->test_suite_name() + "." + test->name();
+    const std::string name = std::to_string(++failures_) + "-" + what;
+    SavePng(x_->GrabScreen(), dir, name + "-shown");
+    SavePng(expected, dir, name + "-expected");
+    ADD_FAILURE() << what << ": " << bad << " pixels differ; the pictures are in " << dir << "/"
+                  << name << "-*.png\n"
+                  << program_.Output();
+  }
+
+  // Moves the launcher's client area to (x, y) as the user would, and waits until it stays there.
+  void MoveLauncher(int x, int y) {
+    constexpr long kStatic = 10, kUser = 2;
+    x_->SendToRoot(launcher_, "_NET_MOVERESIZE_WINDOW",
+                   {kStatic | (1 << 8) | (1 << 9) | (kUser << 12), x, y});
+    EXPECT_TRUE(WaitFor([&] { return x_->ClientRect(launcher_).x == x; }));
+    const Point moved = x_->SettledOrigin(launcher_);
+    EXPECT_EQ(moved.x, x);
+    EXPECT_EQ(moved.y, y);
+  }
+
   WindowManager wm_ = WindowManager::kNone;
   std::unique_ptr<XServer> x_;
   Process program_;
   Window launcher_ = 0;
   Rect first_;
+  int failures_ = 0;
 };
 
-class Patterns : public OnDesktop, public testing::WithParamInterface<WindowManager> {};
+// The task bar beside a window manager that has none of its own (icewm has).
+Panel TaskBarFor(WindowManager wm) {
+  return wm == WindowManager::kNone || wm == WindowManager::kIcewm ? Panel::kNone : Panel::kNormal;
+}
+
+struct Setup {
+  Desktop desktop;
+  Panel panel;
+};
+
+std::string NameOf(const Setup& s) {
+  return e2e::NameOf(s.desktop) + (s.panel == Panel::kTop ? "_panel_on_top" : "");
+}
+
+void PrintTo(const Setup& s, std::ostream* os) {
+  *os << NameOf(s);
+}
+
+std::vector<Setup> AsShipped() {
+  std::vector<Setup> setups;
+  for (const Desktop& d : kShippedDesktops)
+    setups.push_back({d, TaskBarFor(d.wm)});
+  return setups;
+}
+
+class Patterns : public OnDesktop, public testing::WithParamInterface<Setup> {};
 
 TEST_P(Patterns, CoverEverythingAndTheLauncherComesBackActive) {
-  ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam().desktop, GetParam().panel));
   // Presses that close land in the free corner of the screen, away from launcher and panel; what
   // lies there after the pattern has gone is the desktop, which may have a menu for them.
   const Rect work = x_->WorkArea();
@@ -193,15 +288,31 @@ TEST_P(Patterns, CoverEverythingAndTheLauncherComesBackActive) {
   EXPECT_TRUE(program_.Running()) << program_.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, Patterns, testing::ValuesIn(kEveryWindowManager),
-                         [](const auto& info) { return NameOf(info.param); });
-INSTANTIATE_TEST_SUITE_P(NoWindowManager, Patterns, testing::Values(WindowManager::kNone),
-                         [](const auto& info) { return NameOf(info.param); });
+const auto kSetupName = [](const testing::TestParamInfo<Setup>& info) {
+  return NameOf(info.param);
+};
+
+INSTANTIATE_TEST_SUITE_P(AsShipped, Patterns, testing::ValuesIn(AsShipped()), kSetupName);
+// Nothing composited: the program's own drawing is what the screen shows. LXDE runs openbox so,
+// and many Xfce users turn xfwm4's compositor off.
+INSTANTIATE_TEST_SUITE_P(
+    NotComposited, Patterns,
+    testing::Values(Setup{{WindowManager::kNone, Compositing::kNone}, Panel::kNone},
+                    Setup{{WindowManager::kOpenbox, Compositing::kNone}, Panel::kNormal},
+                    Setup{{WindowManager::kXfwm4, Compositing::kNone}, Panel::kNormal}),
+    kSetupName);
+// A panel kept above everything, as many set tint2: a full-screen window that is not also kept
+// above stays under it in xfwm4.
+INSTANTIATE_TEST_SUITE_P(
+    PanelOnTop, Patterns,
+    testing::Values(Setup{{WindowManager::kXfwm4, Compositing::kOwn}, Panel::kTop},
+                    Setup{{WindowManager::kXfwm4, Compositing::kNone}, Panel::kTop}),
+    kSetupName);
 
 // Each window manager at scale 1 and at scale 1.5, where frames are measured in device pixels
 // and Qt's sizes are logical.
 class LauncherFrame : public OnDesktop,
-                      public testing::WithParamInterface<std::tuple<WindowManager, bool>> {};
+                      public testing::WithParamInterface<std::tuple<Desktop, bool>> {};
 
 // What a user or a tool asks of the window manager for the launcher.
 struct Request {
@@ -232,8 +343,8 @@ const Request kRequests[] = {
 };
 
 TEST_P(LauncherFrame, CentredOnceFixedAndKeptSo) {
-  const auto [wm, scaled] = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Start(wm, scaled ? "Xft.dpi:\t144\n" : ""));
+  const auto [desktop, scaled] = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(desktop, TaskBarFor(desktop.wm), scaled ? "Xft.dpi:\t144\n" : ""));
   Rect client = x_->ClientRect(launcher_);
   const Rect frame = x_->FrameRect(launcher_);
   // A window manager that tells the frame only once the window is in view (kwin) may see it
@@ -264,13 +375,7 @@ TEST_P(LauncherFrame, CentredOnceFixedAndKeptSo) {
     EXPECT_EQ(std::count(allowed.begin(), allowed.end(), action), 0) << action;
 
   // Where the user moves it, it stays.
-  constexpr long kStatic = 10, kUser = 2;
-  x_->SendToRoot(launcher_, "_NET_MOVERESIZE_WINDOW",
-                 {kStatic | (1 << 8) | (1 << 9) | (kUser << 12), 60, 70});
-  EXPECT_TRUE(WaitFor([&] { return x_->ClientRect(launcher_).x == 60; }));
-  const Point moved = x_->SettledOrigin(launcher_);
-  EXPECT_EQ(moved.x, 60);
-  EXPECT_EQ(moved.y, 70);
+  MoveLauncher(60, 70);
   client = x_->ClientRect(launcher_);
 
   // Whatever the window manager makes of a request, the launcher is back as it was at once.
@@ -293,11 +398,142 @@ TEST_P(LauncherFrame, CentredOnceFixedAndKeptSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LauncherFrame,
-                         testing::Combine(testing::ValuesIn(kEveryWindowManager),
+                         testing::Combine(testing::ValuesIn(kShippedDesktops),
                                           testing::Values(false, true)),
                          [](const auto& info) {
                            return NameOf(std::get<0>(info.param)) +
                                   (std::get<1>(info.param) ? "Scale1_5" : "Scale1");
                          });
+
+// Alt+Tab while a pattern is up: the launcher takes the focus but the pattern, kept above every
+// window, stays over all of it; a right press then closes it, and the launcher shows itself as it
+// was, not what the pattern left in its place. The pointer is away from it, and it is active before
+// and after, so it looks as it did.
+class Switching : public OnDesktop, public testing::WithParamInterface<Desktop> {};
+
+TEST_P(Switching, PatternStaysAboveAndTheLauncherShowsItselfAfter) {
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam(), TaskBarFor(GetParam().wm)));
+  const Rect work = x_->WorkArea();
+  x_->MovePointer(work.x + 4, work.y + 4);
+  const Rect client = x_->ClientRect(launcher_);
+  ASSERT_EQ(client, first_);
+  const Image launcher = Crop(x_->GrabScreen(), client);
+  const Button& b = kButtons[1];
+  x_->Press(kLeft, client.x + b.middle.x, client.y + b.middle.y, 80ms);
+  x_->MovePointer(work.x + 4, work.y + 4);
+  const Image pattern = FirstOfGroup(b.number);
+  ASSERT_TRUE(x_->WaitForScreen(pattern, 10s)) << program_.Output();
+
+  x_->PressKeys({XK_Alt_L, XK_Tab});
+  ASSERT_TRUE(WaitFor([&] { return x_->ActiveWindow() == launcher_; }))
+      << "the launcher did not take the focus: active " << x_->ActiveWindow();
+  long long bad = -1;
+  EXPECT_TRUE(x_->WaitForScreen(pattern, 5s, &bad)) << bad << " pixels of the pattern differ";
+  x_->Press(kRight, work.x + 4, work.y + 4);
+  EXPECT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client) == launcher; }, 5s))
+      << Mismatches(Crop(x_->GrabScreen(), client), launcher) << " pixels of the launcher differ";
+  EXPECT_TRUE(program_.Running()) << program_.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Xfwm4, Switching,
+                         testing::Values(Desktop{WindowManager::kXfwm4, Compositing::kOwn},
+                                         Desktop{WindowManager::kXfwm4, Compositing::kNone}),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// The screen shrinks under the launcher (the output switches to a smaller mode): the launcher,
+// left partly off it, is placed again as it first was, centred with its frame, unless the window
+// manager has already brought it back onto the screen by its own rule; either way all of it is
+// on the screen, and stays there.
+class ScreenShrinks : public OnDesktop, public testing::WithParamInterface<Desktop> {};
+
+TEST_P(ScreenShrinks, LauncherBackOnTheScreenLeft) {
+  XServerOptions options;
+  options.width = 1920;
+  options.height = 1080;
+  options.window_manager = GetParam().wm;
+  options.compositing = GetParam().compositing;
+  options.panel = TaskBarFor(GetParam().wm);
+  ASSERT_NO_FATAL_FAILURE(Start(options));
+  Rect frame = x_->FrameRect(launcher_);
+  ASSERT_EQ(frame.x, (1920 - frame.width) / 2) << frame;
+  ASSERT_EQ(frame.y, (1080 - frame.height) / 2) << frame;
+  ASSERT_GT(frame.y + frame.height, 720) << "the launcher would fit the smaller screen anyway";
+
+  ASSERT_TRUE(x_->SetMode(1280, 720));
+  const auto on_screen = [&] {
+    frame = x_->FrameRect(launcher_);
+    return frame.x >= 0 && frame.y >= 0 && frame.x + frame.width <= 1280 &&
+           frame.y + frame.height <= 720;
+  };
+  EXPECT_TRUE(WaitFor(on_screen, 5s)) << frame;
+  EXPECT_FALSE(WaitFor([&] { return !on_screen(); }, 300ms)) << "it did not stay: " << frame;
+  EXPECT_TRUE(program_.Running()) << program_.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(AsShipped, ScreenShrinks, testing::ValuesIn(kShippedDesktops),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Two real monitors (Xorg's dummy outputs, which window managers take for monitors, unlike a split
+// of one output), A primary and B beside it, lower: each pattern covers exactly the monitor that
+// the launcher stands on, before and right after the launcher is moved to the other, and leaves
+// the screen as it was when it closes.
+class TwoMonitors : public OnDesktop, public testing::WithParamInterface<Desktop> {};
+
+TEST_P(TwoMonitors, EachPatternCoversTheLaunchersMonitorExactly) {
+  Rect monitors[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  XServerOptions options;
+  options.width = monitors[1].x + monitors[1].width;
+  options.height = 1080;
+  options.window_manager = GetParam().wm;
+  options.compositing = GetParam().compositing;
+  for (const Rect& m : monitors) {
+    options.outputs.push_back(std::to_string(m.width) + "x" + std::to_string(m.height) + "+" +
+                              std::to_string(m.x) + "+" + std::to_string(m.y));
+  }
+  ASSERT_NO_FATAL_FAILURE(Start(options));
+  // First the monitor it opened on (where the pointer is, under mutter), then the other.
+  const Rect client = x_->ClientRect(launcher_);
+  if (client.x >= monitors[1].x) std::swap(monitors[0], monitors[1]);
+
+  constexpr int kShade = 2;
+  for (const Rect& m : monitors) {
+    SCOPED_TRACE(m);
+    if (&m != &monitors[0]) {
+      ASSERT_NO_FATAL_FAILURE(MoveLauncher(m.x + 100, m.y + 100));
+    }
+    const Point corner{m.x + 4, m.y + m.height - 4};
+    x_->MovePointer(corner.x, corner.y);
+    Image before;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Image now = x_->GrabScreen();
+          return std::exchange(before, std::move(now)) == before;
+        },
+        10s, 100ms));
+    for (const Button& b : kButtons) {
+      SCOPED_TRACE(b.name);
+      const Rect client = x_->ClientRect(launcher_);
+      x_->Press(kLeft, client.x + b.middle.x, client.y + b.middle.y, 80ms);
+      x_->MovePointer(corner.x, corner.y);
+      ExpectScreen(Over(before, FirstOfGroup(b.number, m.width, m.height), m.x, m.y), b.name, m,
+                   kShade);
+      x_->Press(b.closer, corner.x, corner.y);
+      if (b.twice) {
+        std::this_thread::sleep_for(40ms);
+        x_->Press(b.closer, corner.x, corner.y);
+      }
+      ExpectScreen(before, std::string(b.name) + "-closed", x_->ClientRect(launcher_), kShade);
+      ASSERT_TRUE(WaitFor([&] { return LauncherActive(); }));
+      std::this_thread::sleep_for(300ms);  // past the 300 ms rule for the next press
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AsShipped, TwoMonitors,
+                         testing::Values(Desktop{WindowManager::kMutter, Compositing::kOwn},
+                                         Desktop{WindowManager::kXfwm4, Compositing::kOwn},
+                                         Desktop{WindowManager::kXfwm4, Compositing::kNone},
+                                         Desktop{WindowManager::kKwin, Compositing::kOwn}),
+                         [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

@@ -80,26 +80,94 @@ int IgnoreXErrors(::Display*, XErrorEvent*) {
 
 struct WindowManagerCommand {
   WindowManager wm;
+  bool composites;  // with its own compositor on
   std::vector<std::string> argv;
+  std::vector<std::string> env;
   bool session_bus;  // GLib's and KDE's settings and services live on the session bus
 };
 
-// As the desktops start them: GNOME on X11, Xfce, GNOME Flashback, MATE, KDE Plasma on X11.
+// As the desktops start them: GNOME on X11, Xfce, GNOME Flashback, MATE, KDE Plasma on X11, each
+// composited as shipped and with its compositor off. kwin's OpenGL compositing comes up under Xvfb
+// only on llvmpipe (its EGL and XRender back ends do not); left to itself it may or may not
+// composite, so it is told.
 const WindowManagerCommand kWindowManagerCommands[] = {
-    {WindowManager::kOpenbox, {"openbox", "--sm-disable"}, false},
-    {WindowManager::kMutter, {"mutter", "--x11", "--replace", "--sm-disable"}, true},
-    {WindowManager::kXfwm4, {"xfwm4", "--compositor=off"}, true},
-    {WindowManager::kMetacity, {"metacity", "--no-composite"}, true},
-    {WindowManager::kMarco, {"marco", "--no-composite"}, true},
-    {WindowManager::kKwin, {"kwin_x11", "--replace"}, true},
-    {WindowManager::kIcewm, {"icewm"}, false},
+    {WindowManager::kOpenbox, false, {"openbox", "--sm-disable"}, {}, false},
+    {WindowManager::kMutter, true, {"mutter", "--x11", "--replace", "--sm-disable"}, {}, true},
+    {WindowManager::kXfwm4, false, {"xfwm4", "--compositor=off"}, {}, true},
+    {WindowManager::kXfwm4, true, {"xfwm4", "--compositor=on"}, {}, true},
+    {WindowManager::kMetacity, false, {"metacity", "--no-composite"}, {}, true},
+    {WindowManager::kMetacity, true, {"metacity"}, {}, true},
+    {WindowManager::kMarco, false, {"marco", "--no-composite"}, {}, true},
+    {WindowManager::kMarco, true, {"marco", "--composite"}, {}, true},
+    {WindowManager::kKwin, false, {"kwin_x11", "--replace"}, {"KWIN_COMPOSE=N"}, true},
+    {WindowManager::kKwin,
+     true,
+     {"kwin_x11", "--replace"},
+     {"KWIN_COMPOSE=O2", "LIBGL_ALWAYS_SOFTWARE=1"},
+     true},
+    {WindowManager::kIcewm, false, {"icewm"}, {}, false},
 };
 
-const WindowManagerCommand* CommandOf(WindowManager wm) {
+// The command for wm; with its own compositor on if `composites` and it has one, and mutter's
+// whatever is asked.
+const WindowManagerCommand* CommandOf(WindowManager wm, bool composites = false) {
+  const WindowManagerCommand* found = nullptr;
   for (const auto& c : kWindowManagerCommands) {
-    if (c.wm == wm) return &c;
+    if (c.wm == wm && (!found || c.composites == composites)) found = &c;
   }
-  return nullptr;
+  return found;
+}
+
+// "WxH+X+Y".
+std::optional<Rect> ParseGeometry(const std::string& g) {
+  Rect r;
+  if (std::sscanf(g.c_str(), "%dx%d+%d+%d", &r.width, &r.height, &r.x, &r.y) != 4) return {};
+  return r;
+}
+
+std::string ModeName(const Rect& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+// Xorg with the dummy driver and no input devices (XTest has its own): each output enabled from
+// the start in its own mode and place, as a desktop finds its monitors, the first primary, and a
+// screen that holds them all.
+std::string XorgConfig(const XServerOptions& options) {
+  std::string device, monitors;
+  for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+    const Rect r = *ParseGeometry(options.outputs[i]);  // checked by Start
+    const std::string id = "monitor" + std::to_string(i);
+    device += "  Option \"Monitor-DUMMY" + std::to_string(i) + "\" \"" + id + "\"\n";
+    // The blanking of 1080p at 60 Hz (Xorg refuses CVT's reduced blanking here: the monitor does
+    // not claim it).
+    const int h = r.width, v = r.height, htotal = h + 280, vtotal = v + 45;
+    const double clock = 60.0 * htotal * vtotal / 1e6;
+    monitors +=
+        "Section \"Monitor\"\n  Identifier \"" + id +
+        "\"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\n  Modeline \"" + ModeName(r) + "\" " +
+        std::to_string(clock) + " " + std::to_string(h) + " " + std::to_string(h + 88) + " " +
+        std::to_string(h + 132) + " " + std::to_string(htotal) + " " + std::to_string(v) + " " +
+        std::to_string(v + 4) + " " + std::to_string(v + 9) + " " + std::to_string(vtotal) +
+        "\n  Option \"PreferredMode\" \"" + ModeName(r) + "\"\n  Option \"Position\" \"" +
+        std::to_string(r.x) + " " + std::to_string(r.y) + "\"\n  Option \"Enable\" \"true\"\n" +
+        (i == 0 ? "  Option \"Primary\" \"true\"\n" : "") + "EndSection\n";
+  }
+  return "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoAddGPU\" "
+         "\"false\"\nEndSection\n"
+         "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\n" +
+         device + "EndSection\n" + monitors +
+         "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor0\"\n"
+         "  DefaultDepth " +
+         std::to_string(options.depth) + "\n  SubSection \"Display\"\n    Depth " +
+         std::to_string(options.depth) + "\n    Virtual " + std::to_string(options.width) + " " +
+         std::to_string(options.height) + "\n  EndSubSection\nEndSection\n";
+}
+
+// picom as its users run it beside openbox or icewm: no vsync, which Xvfb has none of (the sample
+// configuration asks for it).
+std::string PicomConfig(Compositing c) {
+  return std::string("backend = \"") + (c == Compositing::kPicomGlx ? "glx" : "xrender") +
+         "\";\nvsync = false;\n";
 }
 
 // The window's ancestor that is a child of the root: the outermost window of its frame.
@@ -149,9 +217,32 @@ bool WindowManagerFrames(Display* d, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+Image Over(const Image& background, const Image& top, int left, int top_edge) {
+  Image out = background;
+  for (int y = 0; y < top.height; ++y) {
+    std::copy_n(top.pixels.begin() + static_cast<std::ptrdiff_t>(y) * top.width, top.width,
+                out.pixels.begin() + static_cast<std::ptrdiff_t>(y + top_edge) * out.width + left);
+  }
+  return out;
+}
+
 std::string NameOf(WindowManager wm) {
   const WindowManagerCommand* c = CommandOf(wm);
   return c ? c->argv.front() : "none";
+}
+
+std::string NameOf(const Desktop& d) {
+  switch (d.compositing) {
+    case Compositing::kNone:
+      return NameOf(d.wm);
+    case Compositing::kOwn:
+      return NameOf(d.wm) + "_composited";
+    case Compositing::kPicomXrender:
+      return NameOf(d.wm) + "_picom_xrender";
+    case Compositing::kPicomGlx:
+      return NameOf(d.wm) + "_picom_glx";
+  }
+  return NameOf(d.wm);
 }
 
 Point XServer::ClientOrigin(Window w) {
@@ -294,25 +385,38 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
   if (dir.empty()) return fail("mkdtemp failed");
   mkdir((dir + "/run").c_str(), 0700);
 
+  for (const std::string& g : options.outputs) {
+    if (!ParseGeometry(g)) return fail("bad output " + g);
+  }
   int fds[2];
   if (pipe(fds) != 0) return fail("pipe failed");
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
-  x->xvfb_ =
-      Process::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      size + "x" + std::to_string(options.depth), "-noreset", "-nolisten", "tcp"},
-                     ChildEnvironment({}), dir + "/xvfb.log");
+  if (options.outputs.empty()) {
+    x->server_ =
+        Process::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                        size + "x" + std::to_string(options.depth), "-noreset", "-nolisten", "tcp"},
+                       ChildEnvironment({}), dir + "/xvfb.log");
+  } else {
+    const std::string config = dir + "/xorg.conf";
+    std::ofstream(config) << XorgConfig(options);
+    // Not through the Xorg wrapper, which lets only the console's user start a server.
+    x->server_ =
+        Process::Start({"/usr/lib/xorg/Xorg", "-displayfd", std::to_string(fds[1]), "-config",
+                        config, "-noreset", "-nolisten", "tcp", "-logfile", dir + "/xorg.log"},
+                       ChildEnvironment({}), dir + "/xorg.out");
+  }
   close(fds[1]);
-  if (x->xvfb_.pid() <= 0) {
+  if (x->server_.pid() <= 0) {
     close(fds[0]);
-    return fail("cannot start Xvfb");
+    return fail("cannot start the X server");
   }
   std::string number;
   char c = 0;
   while (read(fds[0], &c, 1) == 1 && c != '\n')
     number += c;
   close(fds[0]);
-  if (number.empty()) return fail("Xvfb gave no display number: " + x->xvfb_.Output());
+  if (number.empty()) return fail("the X server gave no display number: " + x->server_.Output());
   x->display_name_ = ":" + number;
 
   x->display_ = XOpenDisplay(x->display_name_.c_str());
@@ -330,10 +434,9 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
   }
   for (std::size_t i = 0; i < options.monitors.size(); ++i) {
     // "WxH+X+Y" in pixels; xrandr wants a physical size too, any will do.
-    int w = 0, h = 0, left = 0, top = 0;
-    if (std::sscanf(options.monitors[i].c_str(), "%dx%d+%d+%d", &w, &h, &left, &top) != 4) {
-      return fail("bad monitor " + options.monitors[i]);
-    }
+    const std::optional<Rect> r = ParseGeometry(options.monitors[i]);
+    if (!r) return fail("bad monitor " + options.monitors[i]);
+    const int w = r->width, h = r->height, left = r->x, top = r->y;
     const std::string geometry = std::to_string(w) + "/" + std::to_string(w / 4) + "x" +
                                  std::to_string(h) + "/" + std::to_string(h / 4) + "+" +
                                  std::to_string(left) + "+" + std::to_string(top);
@@ -345,7 +448,8 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
   if (!options.monitors.empty() && !x->Run({"xrandr", "--output", "screen", "--primary"})) {
     return fail("xrandr --primary failed");
   }
-  if (const WindowManagerCommand* wm = CommandOf(options.window_manager)) {
+  const bool own_compositor = options.compositing == Compositing::kOwn;
+  if (const WindowManagerCommand* wm = CommandOf(options.window_manager, own_compositor)) {
     if (wm->session_bus) {
       x->bus_ = x->Launch({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
       const bool printed =
@@ -353,35 +457,48 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
       if (!printed) return fail("no session bus: " + x->bus_.Output());
       x->bus_address_ = x->bus_.Output().substr(0, x->bus_.Output().find('\n'));
     }
-    x->wm_ = x->Launch(wm->argv);
+    x->wm_ = x->Launch(wm->argv, wm->env);
     const bool up =
         WaitFor([&] { return !x->Property(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s);
     if (!up || !WindowManagerFrames(x->display_, 10s)) {
       return fail(wm->argv.front() + " did not come up: " + x->wm_.Output());
     }
-    if (options.panel) {
-      // A task bar and nothing else that changes by itself (no clock), in the normal layer of
-      // docks as the desktops' own panels are (not kept above everything).
-      const std::string config = dir + "/tint2rc";
-      std::ofstream(config) << "panel_items = T\n"
-                               "panel_position = bottom center horizontal\n"
-                               "panel_size = 100% 30\n"
-                               "panel_layer = normal\n"
-                               "strut_policy = follow_size\n"
-                               "taskbar_mode = single_desktop\n";
-      x->panel_ = x->Launch({"tint2", "-c", config});
-      // Up once the window manager has taken a dock window into its care and shows it.
-      const auto shown = [&] {
-        for (const unsigned long w : x->Property(root, "_NET_CLIENT_LIST")) {
-          if (x->AtomNames(w, "_NET_WM_WINDOW_TYPE") ==
-                  std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DOCK"} &&
-              Viewable(x->display_, w))
-            return true;
-        }
-        return false;
-      };
-      if (!WaitFor(shown, 10s)) return fail("tint2 did not come up: " + x->panel_.Output());
-    }
+  }
+  if (options.compositing == Compositing::kPicomXrender ||
+      options.compositing == Compositing::kPicomGlx) {
+    const std::string config = dir + "/picom.conf";
+    std::ofstream(config) << PicomConfig(options.compositing);
+    x->picom_ = x->Launch({"picom", "--config", config});
+  }
+  // A compositor is at work once it holds the screen's compositing manager selection.
+  if (options.compositing != Compositing::kNone &&
+      !WaitFor(
+          [&] { return XGetSelectionOwner(x->display_, AtomOf(x->display_, "_NET_WM_CM_S0")); },
+          10s)) {
+    return fail("no compositor came up: " + x->wm_.Output() + x->picom_.Output());
+  }
+  if (options.panel != Panel::kNone) {
+    // A task bar and nothing else that changes by itself (no clock).
+    const std::string config = dir + "/tint2rc";
+    std::ofstream(config) << "panel_items = T\n"
+                             "panel_position = bottom center horizontal\n"
+                             "panel_size = 100% 30\n"
+                          << (options.panel == Panel::kTop ? "panel_layer = top\n"
+                                                           : "panel_layer = normal\n")
+                          << "strut_policy = follow_size\n"
+                             "taskbar_mode = single_desktop\n";
+    x->panel_ = x->Launch({"tint2", "-c", config});
+    // Up once the window manager has taken a dock window into its care and shows it.
+    const auto shown = [&] {
+      for (const unsigned long w : x->Property(root, "_NET_CLIENT_LIST")) {
+        if (x->AtomNames(w, "_NET_WM_WINDOW_TYPE") ==
+                std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DOCK"} &&
+            Viewable(x->display_, w))
+          return true;
+      }
+      return false;
+    };
+    if (!WaitFor(shown, 10s)) return fail("tint2 did not come up: " + x->panel_.Output());
   }
   return x;
 }
@@ -389,9 +506,10 @@ std::unique_ptr<XServer> XServer::Start(const XServerOptions& options, std::stri
 XServer::~XServer() {
   if (display_) XCloseDisplay(display_);
   panel_.Stop();
+  picom_.Stop();
   wm_.Stop();
   bus_.Stop();
-  xvfb_.Stop();
+  server_.Stop();
 }
 
 Process XServer::Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
@@ -474,6 +592,27 @@ void XServer::PressKey(unsigned long keysym) {
   XTestFakeKeyEvent(display_, code, True, CurrentTime);
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
   XSync(display_, False);
+}
+
+void XServer::PressKeys(const std::vector<unsigned long>& keysyms) {
+  std::vector<KeyCode> codes;
+  for (const unsigned long k : keysyms) {
+    codes.push_back(XKeysymToKeycode(display_, k));
+    XTestFakeKeyEvent(display_, codes.back(), True, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(50ms);  // a window manager's key grab sees each on its own
+  }
+  for (auto c = codes.rbegin(); c != codes.rend(); ++c)
+    XTestFakeKeyEvent(display_, *c, False, CurrentTime);
+  XSync(display_, False);
+}
+
+bool XServer::SetMode(int width, int height) {
+  const std::string w = std::to_string(width), h = std::to_string(height), name = w + "x" + h;
+  // Made once; a second --newmode of the name fails, which is fine.
+  Run({"xrandr", "--newmode", name, "0", w, w, w, w, h, h, h, h});
+  Run({"xrandr", "--addmode", "screen", name});
+  return Run({"xrandr", "--output", "screen", "--mode", name});
 }
 
 void XServer::Press(unsigned button, int x, int y, std::chrono::milliseconds hold) {

@@ -39,11 +39,36 @@ struct Point {
 
 // The window managers of the common desktops, each started as its desktop starts it.
 enum class WindowManager { kNone, kOpenbox, kMutter, kXfwm4, kMetacity, kMarco, kKwin, kIcewm };
-inline constexpr WindowManager kEveryWindowManager[] = {
-    WindowManager::kMutter, WindowManager::kXfwm4, WindowManager::kMetacity, WindowManager::kMarco,
-    WindowManager::kKwin,   WindowManager::kIcewm, WindowManager::kOpenbox};
 // The window manager's executable ("mutter", "kwin_x11"), or "none".
 std::string NameOf(WindowManager wm);
+
+// What makes the screen's picture of the windows: they draw on it themselves (kNone), the window
+// manager's own compositor, or picom beside a window manager that has none (its back end). mutter
+// always composites.
+enum class Compositing { kNone, kOwn, kPicomXrender, kPicomGlx };
+
+// A desktop as it ships: its window manager with the compositing it comes with (openbox and icewm
+// with picom, which their users add).
+struct Desktop {
+  WindowManager wm = WindowManager::kNone;
+  Compositing compositing = Compositing::kNone;
+};
+inline constexpr Desktop kShippedDesktops[] = {{WindowManager::kMutter, Compositing::kOwn},
+                                               {WindowManager::kXfwm4, Compositing::kOwn},
+                                               {WindowManager::kMetacity, Compositing::kOwn},
+                                               {WindowManager::kMarco, Compositing::kOwn},
+                                               {WindowManager::kKwin, Compositing::kOwn},
+                                               {WindowManager::kIcewm, Compositing::kPicomXrender},
+                                               {WindowManager::kOpenbox, Compositing::kPicomGlx}};
+// "xfwm4", "xfwm4_composited", "openbox_picom_glx": a test name's part.
+std::string NameOf(const Desktop& d);
+inline void PrintTo(const Desktop& d, std::ostream* os) {
+  *os << NameOf(d);
+}
+
+// tint2 along the bottom edge, in the normal layer of docks as the desktops' own panels are, or
+// kept above everything (panel_layer = top, as many set it).
+enum class Panel { kNone, kNormal, kTop };
 
 struct XServerOptions {
   int width = 1024;
@@ -51,17 +76,25 @@ struct XServerOptions {
   // For the full-screen state and stacking; one that needs a session bus gets one of its own,
   // which the programs started here share.
   WindowManager window_manager = WindowManager::kNone;
-  bool panel = false;      // tint2 along the bottom edge, under a window manager without a task bar
-  std::string xresources;  // e.g. "Xft.dpi:\t144\n", set on the root before clients start
+  Compositing compositing = Compositing::kNone;
+  Panel panel = Panel::kNone;  // under a window manager without a task bar of its own
+  std::string xresources;      // e.g. "Xft.dpi:\t144\n", set on the root before clients start
   // Monitors splitting the one screen ("WxH+X+Y", the first primary), through xrandr --setmonitor;
   // Qt sees each as a screen of its own. Empty: the whole screen is one monitor.
   std::vector<std::string> monitors;
   int depth = 24;  // bits per pixel of the screen; 8 keeps a huge screen's memory small
+  // Real monitors as window managers see them: outputs DUMMY0, DUMMY1, … ("WxH+X+Y" each, the
+  // first primary) of Xorg's dummy driver, which then runs instead of Xvfb, its screen
+  // width × height.
+  std::vector<std::string> outputs;
 };
+
+// `top` pasted over `background` with its top-left corner at (left, top_edge), inside it.
+Image Over(const Image& background, const Image& top, int left, int top_edge);
 
 class XServer {
  public:
-  // Starts Xvfb -noreset on a free display (and the window manager and panel); nullptr on
+  // Starts Xvfb (or Xorg) -noreset on a free display (and the window manager and panel); nullptr on
   // failure, with the reason in *error.
   static std::unique_ptr<XServer> Start(const XServerOptions& options,
                                         std::string* error = nullptr);
@@ -127,6 +160,12 @@ class XServer {
   void Release(unsigned button);
   // Presses and releases the key of the keysym (XK_Tab …).
   void PressKey(unsigned long keysym);
+  // Presses the keys in turn and releases them the other way round ({XK_Alt_L, XK_Tab}).
+  void PressKeys(const std::vector<unsigned long>& keysyms);
+
+  // Switches the one output to a width × height mode, made on first use, which the screen takes
+  // as its size; Xvfb's screen can shrink so but never grow beyond the size it started with.
+  bool SetMode(int width, int height);
 
   // The whole screen, at its current size.
   Image GrabScreen();
@@ -142,10 +181,11 @@ class XServer {
   XServerOptions options_;
   TempDir dir_;
   std::string display_name_;
-  Process xvfb_;
+  Process server_;
   Process bus_;
   std::string bus_address_;
   Process wm_;
+  Process picom_;
   Process panel_;
   ::_XDisplay* display_ = nullptr;
 };

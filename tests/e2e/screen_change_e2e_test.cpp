@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,17 +23,6 @@ struct Size {
   int width, height;
 };
 
-// `pattern` pasted over `background` with its top-left corner at (left, top).
-Image Over(const Image& background, const Image& pattern, int left, int top) {
-  Image out = background;
-  for (int y = 0; y < pattern.height; ++y) {
-    std::copy_n(pattern.pixels.begin() + static_cast<std::ptrdiff_t>(y) * pattern.width,
-                pattern.width,
-                out.pixels.begin() + static_cast<std::ptrdiff_t>(y + top) * out.width + left);
-  }
-  return out;
-}
-
 // What a pattern shows: a drawn variant, or (v is ptNone) a solid colour.
 struct Look {
   pattern::TPatternType v;
@@ -46,33 +34,6 @@ Image Expected(Look look, Size s) {
   return look.v == pattern::ptNone ? Filled(look.c, s.width, s.height)
                                    : Rendered(look.v, s.width, s.height);
 }
-
-// Switches Xvfb's one output to a width × height mode, which becomes the screen's size (never
-// beyond the size the server started with). Modes other than the server's own are made on first
-// use.
-class Modes {
- public:
-  explicit Modes(XServer& x) : x_(x) { made_.insert(Name({x.width(), x.height()})); }
-
-  bool Set(Size s) {
-    const std::string name = Name(s);
-    if (made_.insert(name).second) {
-      const std::string w = std::to_string(s.width), h = std::to_string(s.height);
-      if (!x_.Run({"xrandr", "--newmode", name, "0", w, w, w, w, h, h, h, h}) ||
-          !x_.Run({"xrandr", "--addmode", "screen", name})) {
-        return false;
-      }
-    }
-    return x_.Run({"xrandr", "--output", "screen", "--mode", name});
-  }
-
- private:
-  static std::string Name(Size s) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height);
-  }
-  XServer& x_;
-  std::set<std::string> made_;
-};
 
 struct ModeCase {
   const char* name;
@@ -101,8 +62,7 @@ TEST_P(ModeChangeE2E, PatternIsDrawnAgainForTheNewMode) {
   std::string error;
   auto x = XServer::Start(options, &error);
   ASSERT_TRUE(x) << error;
-  Modes modes(*x);
-  ASSERT_TRUE(modes.Set(c.modes.front()));
+  ASSERT_TRUE(x->SetMode(c.modes.front().width, c.modes.front().height));
 
   Process app = x->Launch({SHOW_PATTERN_PATH, std::to_string(c.n)}, c.env);
   ASSERT_NE(x->WaitForWindow(kTitle), 0u) << app.Output();
@@ -113,7 +73,7 @@ TEST_P(ModeChangeE2E, PatternIsDrawnAgainForTheNewMode) {
 
   for (std::size_t i = 1; i < c.modes.size(); ++i) {
     const Size s = c.modes[i];
-    ASSERT_TRUE(modes.Set(s));
+    ASSERT_TRUE(x->SetMode(s.width, s.height));
     EXPECT_TRUE(x->WaitForScreen(Expected(c.shown, s), 5s, &bad))
         << "after the change to " << s.width << "x" << s.height << ": " << bad << " pixels differ\n"
         << app.Output();
