@@ -435,6 +435,30 @@ TEST_P(Switching, PatternStaysAboveAndTheLauncherShowsItselfAfter) {
   EXPECT_TRUE(program_.Running()) << program_.Output();
 }
 
+// Alt+Tab back to the launcher from another program's window that covers all of it: the launcher
+// shows itself as it was, not what the other window left in its place.
+TEST_P(Switching, LauncherBroughtOverAnotherWindowShowsItself) {
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam(), TaskBarFor(GetParam().wm)));
+  const Rect work = x_->WorkArea();
+  x_->MovePointer(work.x + 4, work.y + 4);
+  const Rect client = x_->ClientRect(launcher_);
+  ASSERT_EQ(client, first_);
+  const Image launcher = Crop(x_->GrabScreen(), client);
+  Process other = x_->Launch(
+      {"xlogo", "-geometry", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "+0+0"});
+  ASSERT_TRUE(WaitFor([&] { return x_->ActiveWindow() != launcher_ && x_->ActiveWindow() != 0; }))
+      << "the other window did not come up";
+  ASSERT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client) != launcher; }))
+      << "the other window does not cover the launcher";
+
+  x_->PressKeys({XK_Alt_L, XK_Tab});
+  ASSERT_TRUE(WaitFor([&] { return x_->ActiveWindow() == launcher_; }))
+      << "the launcher did not take the focus: active " << x_->ActiveWindow();
+  EXPECT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client) == launcher; }, 5s))
+      << Mismatches(Crop(x_->GrabScreen(), client), launcher) << " pixels of the launcher differ";
+  EXPECT_TRUE(program_.Running()) << program_.Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Xfwm4, Switching,
                          testing::Values(Desktop{WindowManager::kXfwm4, Compositing::kOwn},
                                          Desktop{WindowManager::kXfwm4, Compositing::kNone}),
