@@ -1,10 +1,8 @@
 #include "Disp.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 #include <utility>
 
 #include "pattern/pattern.h"
@@ -105,13 +103,7 @@ void TfrmDispArea::SetImageVisible(bool visible) {
 }
 
 void TfrmDispArea::ShowWindow() {
-  if (!isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    QWidget* active = QApplication::activeWindow();
-    if (active != nullptr && active != this && active->windowHandle() != nullptr) {
-      create();
-      windowHandle()->setTransientParent(active->windowHandle());
-    }
-  }
+  if (!isVisible()) toolkit::MakeChildOfActiveWindow(*this);
   showFullScreen();  // a window being shown comes up on top; one already shown stays as it is
   activateWindow();
 }

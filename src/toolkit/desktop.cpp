@@ -4,6 +4,7 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -462,6 +463,14 @@ void KeepOffTaskbar(QWidget& form) {
 
 void KeepAbove(QWidget& form) {
   new Above(form);
+}
+
+void MakeChildOfActiveWindow(QWidget& form) {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+  QWidget* active = QApplication::activeWindow();
+  if (active == nullptr || active == &form || active->windowHandle() == nullptr) return;
+  form.winId();  // the window, made now, to take its parent before it is shown
+  form.windowHandle()->setTransientParent(active->windowHandle());
 }
 
 bool KeepPointer(QWidget& form) {

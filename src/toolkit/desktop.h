@@ -33,6 +33,11 @@ void KeepOffTaskbar(QWidget& form);
 // the top layer included, each time it is shown.
 void KeepAbove(QWidget& form);
 
+// On Wayland, makes the form, about to be shown, a child of the window that is active (the one it
+// is shown from): sway then floats it and does not clip it, full screen, to the size it configured,
+// which falls a pixel short of an output whose mode the scale does not divide. Elsewhere nothing.
+void MakeChildOfActiveWindow(QWidget& form);
+
 // Until ReleasePointer: the pointer's presses and releases that would reach no window of the
 // program go to the form instead, while those on the program's windows reach them as ever. False
 // where the window system offers no such thing (anywhere but X11) or the pointer is held elsewhere.

@@ -409,53 +409,70 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, LauncherFrame,
 // window, stays over all of it; a right press then closes it, and the launcher shows itself as it
 // was, not what the pattern left in its place. The pointer is away from it, and it is active before
 // and after, so it looks as it did.
-class Switching : public OnDesktop, public testing::WithParamInterface<Desktop> {};
+class Switching : public OnDesktop, public testing::WithParamInterface<Desktop> {
+ protected:
+  // The desktop and the program, the pointer in a corner of the work area, away from the
+  // launcher; what the launcher's client area then shows goes to launcher_shown_.
+  void StartWithLauncherInView() {
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), TaskBarFor(GetParam().wm)));
+    const Rect work = x_->WorkArea();
+    corner_ = {work.x + 4, work.y + 4};
+    x_->MovePointer(corner_.x, corner_.y);
+    client_ = x_->ClientRect(launcher_);
+    ASSERT_EQ(client_, first_);
+    launcher_shown_ = Crop(x_->GrabScreen(), client_);
+  }
+
+  // Alt+Tab, until the launcher has the focus.
+  void SwitchToTheLauncher() {
+    x_->PressKeys({XK_Alt_L, XK_Tab});
+    ASSERT_TRUE(WaitFor([&] { return x_->ActiveWindow() == launcher_; }))
+        << "the launcher did not take the focus: active " << x_->ActiveWindow();
+  }
+
+  // Waits until the launcher's client area shows what it showed at the start.
+  testing::AssertionResult LauncherShowsItself() {
+    if (WaitFor([&] { return Crop(x_->GrabScreen(), client_) == launcher_shown_; }, 5s))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << Mismatches(Crop(x_->GrabScreen(), client_), launcher_shown_)
+           << " pixels of the launcher differ";
+  }
+
+  Point corner_;
+  Rect client_;
+  Image launcher_shown_;
+};
 
 TEST_P(Switching, PatternStaysAboveAndTheLauncherShowsItselfAfter) {
-  ASSERT_NO_FATAL_FAILURE(Start(GetParam(), TaskBarFor(GetParam().wm)));
-  const Rect work = x_->WorkArea();
-  x_->MovePointer(work.x + 4, work.y + 4);
-  const Rect client = x_->ClientRect(launcher_);
-  ASSERT_EQ(client, first_);
-  const Image launcher = Crop(x_->GrabScreen(), client);
+  ASSERT_NO_FATAL_FAILURE(StartWithLauncherInView());
   const Button& b = kButtons[1];
-  x_->Press(kLeft, client.x + b.middle.x, client.y + b.middle.y, 80ms);
-  x_->MovePointer(work.x + 4, work.y + 4);
+  x_->Press(kLeft, client_.x + b.middle.x, client_.y + b.middle.y, 80ms);
+  x_->MovePointer(corner_.x, corner_.y);
   const Image pattern = FirstOfGroup(b.number);
   ASSERT_TRUE(x_->WaitForScreen(pattern, 10s)) << program_.Output();
 
-  x_->PressKeys({XK_Alt_L, XK_Tab});
-  ASSERT_TRUE(WaitFor([&] { return x_->ActiveWindow() == launcher_; }))
-      << "the launcher did not take the focus: active " << x_->ActiveWindow();
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheLauncher());
   long long bad = -1;
   EXPECT_TRUE(x_->WaitForScreen(pattern, 5s, &bad)) << bad << " pixels of the pattern differ";
-  x_->Press(kRight, work.x + 4, work.y + 4);
-  EXPECT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client) == launcher; }, 5s))
-      << Mismatches(Crop(x_->GrabScreen(), client), launcher) << " pixels of the launcher differ";
+  x_->Press(kRight, corner_.x, corner_.y);
+  EXPECT_TRUE(LauncherShowsItself());
   EXPECT_TRUE(program_.Running()) << program_.Output();
 }
 
 // Alt+Tab back to the launcher from another program's window that covers all of it: the launcher
 // shows itself as it was, not what the other window left in its place.
 TEST_P(Switching, LauncherBroughtOverAnotherWindowShowsItself) {
-  ASSERT_NO_FATAL_FAILURE(Start(GetParam(), TaskBarFor(GetParam().wm)));
-  const Rect work = x_->WorkArea();
-  x_->MovePointer(work.x + 4, work.y + 4);
-  const Rect client = x_->ClientRect(launcher_);
-  ASSERT_EQ(client, first_);
-  const Image launcher = Crop(x_->GrabScreen(), client);
+  ASSERT_NO_FATAL_FAILURE(StartWithLauncherInView());
   Process other = x_->Launch(
       {"xlogo", "-geometry", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "+0+0"});
   ASSERT_TRUE(WaitFor([&] { return x_->ActiveWindow() != launcher_ && x_->ActiveWindow() != 0; }))
       << "the other window did not come up";
-  ASSERT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client) != launcher; }))
+  ASSERT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client_) != launcher_shown_; }))
       << "the other window does not cover the launcher";
 
-  x_->PressKeys({XK_Alt_L, XK_Tab});
-  ASSERT_TRUE(WaitFor([&] { return x_->ActiveWindow() == launcher_; }))
-      << "the launcher did not take the focus: active " << x_->ActiveWindow();
-  EXPECT_TRUE(WaitFor([&] { return Crop(x_->GrabScreen(), client) == launcher; }, 5s))
-      << Mismatches(Crop(x_->GrabScreen(), client), launcher) << " pixels of the launcher differ";
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheLauncher());
+  EXPECT_TRUE(LauncherShowsItself());
   EXPECT_TRUE(program_.Running()) << program_.Output();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gnome_headless_harness.h"
+#include "launcher_screens.h"
 #include "pattern/types.h"
 
 namespace {
@@ -25,28 +26,23 @@ using namespace e2e;
 
 const std::string kShowPattern = SHOW_PATTERN_PATH;
 
-struct Drawn {
-  pattern::TPatternType v;
-};
-struct Solid {
-  pattern::Color c;
-};
-using Screen = std::variant<Drawn, Solid>;
+// What the output shows: a pattern variant or a solid colour.
+using Shown = std::variant<Variant, Solid>;
 
 // A pattern number shown by a display area of its own, then what the output shows first and
 // after each left press.
 struct Group {
   pattern::TPatternType number;
-  std::vector<Screen> screens;
+  std::vector<Shown> screens;
 };
 
 const std::vector<Group> kGroups = {
-    {pattern::ptClossHatch, {Drawn{1}}},
+    {pattern::ptClossHatch, {Variant{1}}},
     {pattern::ptColorFill,
      {Solid{pattern::clRed}, Solid{pattern::clGreen}, Solid{pattern::clBlue},
       Solid{pattern::clWhite}, Solid{pattern::clBlack}}},
-    {pattern::ptGraduation, {Drawn{7}, Drawn{8}, Drawn{9}, Drawn{10}}},
-    {pattern::ptApproximation, {Drawn{12}, Drawn{13}}},
+    {pattern::ptGraduation, {Variant{7}, Variant{8}, Variant{9}, Variant{10}}},
+    {pattern::ptApproximation, {Variant{12}, Variant{13}}},
 };
 
 struct Case {
@@ -58,8 +54,8 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
-std::string Describe(const Screen& s) {
-  if (const auto* d = std::get_if<Drawn>(&s)) return "pattern" + std::to_string(d->v);
+std::string Describe(const Shown& s) {
+  if (const auto* d = std::get_if<Variant>(&s)) return "pattern" + std::to_string(d->v);
   std::ostringstream name;
   name << "colour" << std::hex << std::setw(6) << std::setfill('0') << std::get<Solid>(s).c;
   return name.str();
@@ -76,9 +72,9 @@ TEST_P(GnomeFractionalE2E, EachPatternFillsTheMonitorExactly) {
 
   // Waits until the output shows s twice running (not a frame on the way to it); when it does
   // not, what it showed and what it should have go to failures/<case>/.
-  const auto shows = [&](const Screen& s, Process& app) -> testing::AssertionResult {
-    const Image want = std::holds_alternative<Drawn>(s)
-                           ? Rendered(std::get<Drawn>(s).v, o.width, o.height)
+  const auto shows = [&](const Shown& s, Process& app) -> testing::AssertionResult {
+    const Image want = std::holds_alternative<Variant>(s)
+                           ? Rendered(std::get<Variant>(s).v, o.width, o.height)
                            : Filled(std::get<Solid>(s).c, o.width, o.height);
     Image shown;
     long long bad = -1;

@@ -293,19 +293,7 @@ NestedCompositor::~NestedCompositor() {
 
 Process NestedCompositor::Launch(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env) {
-  const std::string& dir = dir_.path();
-  const std::vector<std::string> defaults = {"LC_ALL=C.UTF-8",
-                                             "HOME=" + dir,
-                                             "XDG_RUNTIME_DIR=" + dir + "/run",
-                                             "WAYLAND_DISPLAY=" + wayland_socket_,
-                                             "QT_QPA_PLATFORM=wayland",
-                                             "DISPLAY=",
-                                             "XAUTHORITY=",
-                                             "DBUS_SESSION_BUS_ADDRESS=",
-                                             "XDG_SESSION_TYPE=",
-                                             "XDG_CURRENT_DESKTOP=",
-                                             "QT_SCALE_FACTOR=",
-                                             "QT_SCREEN_SCALE_FACTORS="};
+  const std::vector<std::string> defaults = WaylandClientDefaults(wayland_socket_, dir_.path());
   return Process::Start(argv, ChildEnvironment(defaults, env),
                         dir_.LogFor(argv.empty() ? "none" : argv[0]));
 }

@@ -21,6 +21,7 @@
 
 #include <X11/keysym.h>
 
+#include "launcher_screens.h"
 #include "nested_harness.h"
 #include "pattern/types.h"
 
@@ -31,34 +32,8 @@ using namespace e2e;
 const std::string kProgram = CHIRARIN_PROGRAM;
 const std::string kColoursPicture = std::string(CHIRARIN_RES) + "/bbtnColorFill.png";
 
-// A launcher button: its number, its centre in the launcher's content area (logical pixels) and
-// how many Tab presses take the focus there from the first button.
-struct Button {
-  pattern::TPatternType number;
-  int x, y;
-  int tabs;
-};
-constexpr Button kClossHatch{pattern::ptClossHatch, 16 + 32, 16 + 32, 0};
-constexpr Button kColorFill{pattern::ptColorFill, 16 + 32, 104 + 32, 1};
-constexpr Button kGraduation{pattern::ptGraduation, 16 + 32, 192 + 32, 2};
-constexpr Button kApproximation{pattern::ptApproximation, 16 + 32, 280 + 32, 3};
 // Where the colours button shows its picture in the content area.
 constexpr Point kColoursPictureAt{16 + 2, 104 + 2};
-
-// What the output must show: a pattern variant, a solid colour, or the desktop with the launcher.
-struct Variant {
-  pattern::TPatternType v;
-};
-struct Solid {
-  pattern::Color c;
-};
-struct Launcher {};
-using Screen = std::variant<Variant, Solid, Launcher>;
-
-struct Step {
-  unsigned button;  // the press that leads to `after`
-  Screen after;
-};
 
 struct Case {
   const char* name;
@@ -70,15 +45,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
-}
-
-// The picture with r blanked out.
-Image Blanked(Image image, const Rect& r) {
-  for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, image.height); ++y) {
-    for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x)
-      image.pixels[static_cast<std::size_t>(y) * image.width + x] = 0;
-  }
-  return image;
 }
 
 // Whether two pixels differ by more than mutter's dithering: its default background is dithered

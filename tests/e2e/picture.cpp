@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +35,14 @@ long long Mismatches(const Image& a, const Image& b) {
 
 std::ostream& operator<<(std::ostream& out, const Rect& r) {
   return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+Image Blanked(Image image, const Rect& r) {
+  for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, image.height); ++y) {
+    for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = 0;
+  }
+  return image;
 }
 
 Image Crop(const Image& image, const Rect& r) {

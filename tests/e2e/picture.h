@@ -29,6 +29,8 @@ std::ostream& operator<<(std::ostream& out, const Rect& r);
 
 // The part r of the picture, which holds all of r.
 Image Crop(const Image& image, const Rect& r);
+// The picture with r (clipped to it) blanked out: for what a comparison is to leave aside.
+Image Blanked(Image image, const Rect& r);
 
 // The pixels of a launcher button's picture that the client area (as the screen shows it) does
 // not show: the committed picture res_dir/<name>.png at (x + 2, y + 2), its lower-left pixel's

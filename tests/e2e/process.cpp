@@ -83,6 +83,21 @@ long long ProcStatusBytes(int pid, const std::string& field) {
   return -1;
 }
 
+std::vector<std::string> WaylandClientDefaults(const std::string& socket, const std::string& dir) {
+  return {"LC_ALL=C.UTF-8",
+          "HOME=" + dir,
+          "XDG_RUNTIME_DIR=" + dir + "/run",
+          "WAYLAND_DISPLAY=" + socket,
+          "QT_QPA_PLATFORM=wayland",
+          "DISPLAY=",
+          "XAUTHORITY=",
+          "DBUS_SESSION_BUS_ADDRESS=",
+          "XDG_SESSION_TYPE=",
+          "XDG_CURRENT_DESKTOP=",
+          "QT_SCALE_FACTOR=",
+          "QT_SCREEN_SCALE_FACTORS="};
+}
+
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& defaults,
                                           const std::vector<std::string>& overrides) {
   std::vector<std::string> env;

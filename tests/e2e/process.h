@@ -41,6 +41,11 @@ long long ProcStatusBytes(int pid, const std::string& field);
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& defaults,
                                           const std::vector<std::string>& overrides = {});
 
+// The environment entries for a Wayland client of the compositor at socket (a full path) with a
+// home and runtime directory in dir, nothing of an X display or a desktop session around it, and
+// Qt at scale 1 and on its Wayland platform: for ChildEnvironment's defaults.
+std::vector<std::string> WaylandClientDefaults(const std::string& socket, const std::string& dir);
+
 // A child process, killed (SIGTERM, then SIGKILL) and reaped on destruction.
 class Process {
  public:

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "launcher_screens.h"
 #include "pattern/types.h"
 #include "wayland_harness.h"
 
@@ -25,31 +26,6 @@ using namespace e2e;
 
 const std::string kProgram = CHIRARIN_PROGRAM;
 const char* const kLauncher = "ちらりん";
-
-// A launcher button: its number and its centre in the launcher's content area.
-struct Button {
-  pattern::TPatternType number;
-  int x, y;
-};
-constexpr Button kClossHatch{pattern::ptClossHatch, 16 + 32, 16 + 32};
-constexpr Button kColorFill{pattern::ptColorFill, 16 + 32, 104 + 32};
-constexpr Button kGraduation{pattern::ptGraduation, 16 + 32, 192 + 32};
-constexpr Button kApproximation{pattern::ptApproximation, 16 + 32, 280 + 32};
-
-// What the output must show: a pattern variant, a solid colour, or the launcher again.
-struct Variant {
-  pattern::TPatternType v;
-};
-struct Solid {
-  pattern::Color c;
-};
-struct Launcher {};
-using Screen = std::variant<Variant, Solid, Launcher>;
-
-struct Step {
-  unsigned button;  // the press that leads to `after`
-  Screen after;
-};
 
 struct Case {
   std::string name;
@@ -63,15 +39,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
-}
-
-// The picture with the rectangle r (device pixels) blanked out.
-Image Blanked(Image image, int x, int y, int width, int height) {
-  for (int row = std::max(y, 0); row < std::min(y + height, image.height); ++row) {
-    for (int col = std::max(x, 0); col < std::min(x + width, image.width); ++col)
-      image.pixels[static_cast<std::size_t>(row) * image.width + col] = 0;
-  }
-  return image;
 }
 
 class WaylandE2E : public testing::TestWithParam<Case> {};
@@ -127,8 +94,9 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
     const int edge = out.scale == std::floor(out.scale) ? 0 : 1;
     const auto device = [&](double logical) { return static_cast<int>(logical * out.scale); };
     const int left = device(launcher->x - out.x) - edge, top = device(launcher->y - out.y) - edge;
-    return Blanked(image, left, top, device(launcher->x - out.x + launcher->width) + edge - left,
-                   device(launcher->y - out.y + launcher->height) + edge - top);
+    return Blanked(image,
+                   Rect{left, top, device(launcher->x - out.x + launcher->width) + edge - left,
+                        device(launcher->y - out.y + launcher->height) + edge - top});
   };
   const auto expected = [&](const Screen& s) {
     if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, out.width, out.height);
