@@ -1,7 +1,9 @@
 #include "rules/disp_rules.h"
 
-#include <array>
-#include <utility>
+#include <algorithm>
+#include <iterator>
+
+#include "rules/groups.h"
 
 namespace rules {
 
@@ -9,33 +11,29 @@ using namespace pattern;
 
 namespace {
 
-// Left presses on the solid colours, by the background colour; any other colour stays.
-constexpr std::array<std::pair<pattern::Color, pattern::Color>, 5> kColorCycle{{
-    {clRed, clGreen},
-    {clGreen, clBlue},
-    {clBlue, clWhite},
-    {clWhite, clBlack},
-    {clBlack, clRed},
-}};
-
-// Left presses on the gradations and the near colours, by the variant in view.
-constexpr std::array<std::pair<TPatternType, TPatternType>, 4> kGraduationCycle{{
-    {ptGraduationHorzWhiteFirst, ptGraduationHorzBlackFirst},
-    {ptGraduationHorzBlackFirst, ptGraduationVertWhiteFirst},
-    {ptGraduationVertWhiteFirst, ptGraduationVertBlackFirst},
-    {ptGraduationVertBlackFirst, ptGraduationHorzWhiteFirst},
-}};
-constexpr std::array<std::pair<TPatternType, TPatternType>, 2> kApproximationCycle{{
-    {ptApproximationWhite, ptApproximationBlack},
-    {ptApproximationBlack, ptApproximationWhite},
-}};
-
-template <typename T, std::size_t N>
-T Next(const std::array<std::pair<T, T>, N>& cycle, T now) {
-  for (const auto& [from, to] : cycle) {
-    if (from == now) return to;
+// The look that the number stands for in a group's cycle, if any.
+const Look* LookOf(TPatternType n) {
+  if (n == ptNone) return nullptr;
+  for (const Group& g : kGroups) {
+    for (const Look& look : g.cycle) {
+      if (look.number == n) return &look;
+    }
   }
-  return now;
+  return nullptr;
+}
+
+// What ShowPattern(n) shows: a group's first look, or the look of n itself.
+const Look* FirstShownBy(TPatternType n) {
+  if (const Group* g = GroupOf(n)) return &g->cycle.front();
+  return LookOf(n);
+}
+
+// The look after the one that `same` picks out, wrapping; null when none does.
+template <typename Same>
+const Look* After(const Group& g, Same same) {
+  const auto found = std::ranges::find_if(g.cycle, same);
+  if (found == g.cycle.end()) return nullptr;
+  return std::next(found) != g.cycle.end() ? &*std::next(found) : &g.cycle.front();
 }
 
 }  // namespace
@@ -46,19 +44,14 @@ std::string SurfaceFailureText(std::int32_t width, std::int32_t height) {
 }
 
 TPatternType DispRules::DrawnBy(TPatternType n) {
-  switch (n) {
-    case ptGraduation:
-      return ptGraduationHorzWhiteFirst;
-    case ptApproximation:
-      return ptApproximationWhite;
-    default:
-      return RoutineFor(n) != nullptr ? n : ptNone;
-  }
+  const Look* shown = FirstShownBy(n);
+  return shown != nullptr && shown->Drawn() ? shown->number : ptNone;
 }
 
 Showing DispRules::ShowingFor(TPatternType n) {
-  if (n >= ptColorFill && n <= ptFillBlue) return Showing::kColor;
-  return DrawnBy(n) != ptNone ? Showing::kDrawing : Showing::kAsItIs;
+  const Look* shown = FirstShownBy(n);
+  if (shown == nullptr) return Showing::kAsItIs;
+  return shown->Drawn() ? Showing::kDrawing : Showing::kColor;
 }
 
 bool DispRules::ShowPattern(TPatternType n) {
@@ -68,42 +61,35 @@ bool DispRules::ShowPattern(TPatternType n) {
   view_.CoverScreen();
   FImageVisible = true;
   view_.SetImageVisible(true);
-  switch (n) {
-    case ptColorFill:
-      FPattern = ptFillRed;
-      ShowColor(clRed);
-      break;
-    case ptFillRed:
-      ShowColor(clRed);
-      break;
-    case ptFillGreen:
-      ShowColor(clGreen);
-      break;
-    case ptFillBlue:
-      ShowColor(clBlue);
-      break;
-    default:
-      if (const TPatternType v = DrawnBy(n); v != ptNone) {
-        if (v != ptClossHatch) FPattern = v;  // the cross-hatch has no variant number
-        Draw(v);
-      }
-      break;
+  if (const Look* shown = FirstShownBy(n)) {
+    const Group* group = GroupOf(n);
+    if (shown->Drawn()) {
+      FPattern = group != nullptr ? group->first : n;
+      Draw(shown->number);
+    } else {
+      if (group != nullptr) FPattern = group->first;
+      ShowColor(shown->color);
+    }
   }
   view_.ShowWindow();
   return true;
 }
 
 TPatternType DispRules::NextVariant() const {
-  TPatternType next = FPattern;
-  if (FPatternType == ptGraduation) next = Next(kGraduationCycle, FPattern);
-  if (FPatternType == ptApproximation) next = Next(kApproximationCycle, FPattern);
-  return next != FPattern ? next : ptNone;
+  const Group* group = GroupOf(FPatternType);
+  if (group == nullptr || group->step != Step::kByVariant) return ptNone;
+  const Look* next = After(*group, [&](const Look& look) { return look.number == FPattern; });
+  return next != nullptr && next->number != FPattern ? next->number : ptNone;
 }
 
 TPatternType DispRules::VariantInView() const {
   if (!FImageVisible) return ptNone;
-  if (FPatternType == ptClossHatch) return ptClossHatch;
-  return RoutineFor(FPattern) != nullptr ? FPattern : ptNone;
+  if (const Look* look = LookOf(FPattern); look != nullptr && look->Drawn()) return FPattern;
+  // A group that records no variant of its own shows its one look.
+  const Group* group = GroupOf(FPatternType);
+  if (group != nullptr && group->first == ptNone && group->cycle.front().Drawn())
+    return group->cycle.front().number;
+  return ptNone;
 }
 
 void DispRules::ShowColor(pattern::Color color) {
@@ -137,8 +123,9 @@ void DispRules::MouseDown(Button button) {
     return;
   }
   if (button == Button::kLeft) {
-    if (FPatternType == ptColorFill) {
-      SetColor(Next(kColorCycle, FColor));
+    if (const Group* group = GroupOf(FPatternType); group && group->step == Step::kByColor) {
+      const Look* next = After(*group, [&](const Look& look) { return look.color == FColor; });
+      SetColor(next != nullptr ? next->color : FColor);
     } else if (const TPatternType next = NextVariant(); next != ptNone) {
       FPattern = next;
       view_.DrawNow(RoutineFor(next));

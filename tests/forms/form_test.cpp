@@ -3,10 +3,12 @@
 // parents, geometry, fonts, texts character for character, tab order and handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
 #include "forms/main_form.h"
+#include "rules/groups.h"
 
 namespace {
 
@@ -198,6 +200,24 @@ TEST(MainForm, ComponentsInCreationOrder) {
     EXPECT_EQ(actual.tabStop, expected.tabStop);
     EXPECT_EQ(actual.picture, expected.picture);
     EXPECT_EQ(actual.onClick, expected.onClick);
+  }
+}
+
+// Each group is offered by its picture button, which calls the group's handler; every handler that
+// the form binds shows a group.
+TEST(MainForm, OffersEveryGroupOnce) {
+  for (const rules::Group& group : rules::kGroups) {
+    SCOPED_TRACE(group.button);
+    const auto buttons = std::ranges::count_if(kMainForm.components, [&](const Component& c) {
+      return c.name == group.button && c.kind == forms::Kind::kPictureButton &&
+             c.onClick == group.handler;
+    });
+    EXPECT_EQ(buttons, 1);
+  }
+  for (const Component& c : kMainForm.components) {
+    if (!c.onClick.empty()) {
+      EXPECT_NE(rules::GroupHandledBy(c.onClick), nullptr) << c.onClick;
+    }
   }
 }
 
