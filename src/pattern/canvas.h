@@ -39,18 +39,28 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
-class Canvas {
+// What a drawing holds between operations: the brush and pen colours and the current point. The
+// canvas has it, and so has a composer while it gathers a drawing for the canvas.
+class DrawingState {
  public:
-  explicit Canvas(Surface& surface) : surface_(surface) {}
-
   void SetBrushColor(Color c) { brush_ = c; }
   void SetPenColor(Color c) { pen_ = c; }
   Color BrushColor() const { return brush_; }
   Color PenColor() const { return pen_; }
   Point PenPos() const { return pen_pos_; }
+  void MoveTo(std::int32_t x, std::int32_t y) { pen_pos_ = {x, y}; }
+
+ protected:
+  Color brush_ = clWhite;
+  Color pen_ = clBlack;
+  Point pen_pos_;
+};
+
+class Canvas : public DrawingState {
+ public:
+  explicit Canvas(Surface& surface) : surface_(surface) {}
 
   void FillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
-  void MoveTo(std::int32_t x, std::int32_t y) { pen_pos_ = {x, y}; }
   void LineTo(std::int32_t x, std::int32_t y);
   void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
@@ -62,9 +72,6 @@ class Canvas {
   void SlantedLine(Point from, Point to, Pixel p);
 
   Surface& surface_;
-  Color brush_ = clWhite;
-  Color pen_ = clBlack;
-  Point pen_pos_;
 };
 
 }  // namespace pattern

@@ -11,12 +11,10 @@ namespace pattern {
 namespace {}  // namespace
 
 Composer::Composer(Canvas& canvas)
-    : canvas_(canvas),
+    : DrawingState(canvas),
+      canvas_(canvas),
       surface_(canvas.Target()),
-      stream_(surface_.PixelCount() * sizeof(Pixel) >= kStreamBytes),
-      brush_(canvas.BrushColor()),
-      pen_(canvas.PenColor()),
-      pen_pos_(canvas.PenPos()) {}
+      stream_(surface_.PixelCount() * sizeof(Pixel) >= kStreamBytes) {}
 
 void Composer::AddRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
                        Pixel colour) {
@@ -68,9 +66,7 @@ void Composer::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
 
 void Composer::Finish() {
   Write();
-  canvas_.SetBrushColor(brush_);
-  canvas_.SetPenColor(pen_);
-  canvas_.MoveTo(pen_pos_.x, pen_pos_.y);
+  static_cast<DrawingState&>(canvas_) = *this;
 }
 
 void Composer::Write() {

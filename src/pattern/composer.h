@@ -20,19 +20,12 @@
 
 namespace pattern {
 
-class Composer {
+class Composer : public DrawingState {
  public:
   // Starts with the canvas's colours and current point.
   explicit Composer(Canvas& canvas);
 
-  void SetBrushColor(Color c) { brush_ = c; }
-  void SetPenColor(Color c) { pen_ = c; }
-  Color BrushColor() const { return brush_; }
-  Color PenColor() const { return pen_; }
-  Point PenPos() const { return pen_pos_; }
-
   void FillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
-  void MoveTo(std::int32_t x, std::int32_t y) { pen_pos_ = {x, y}; }
   void LineTo(std::int32_t x, std::int32_t y);
   void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
@@ -63,8 +56,6 @@ class Composer {
   Canvas& canvas_;
   Surface& surface_;
   bool stream_;
-  Color brush_, pen_;
-  Point pen_pos_;
   std::vector<Shape> shapes_;
   std::vector<EllipseScan> ovals_;
   std::vector<Run> runs_;   // the row being composed: sorted, disjoint; gaps are left untouched

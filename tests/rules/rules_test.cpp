@@ -12,18 +12,13 @@
 #include "pattern/pattern.h"
 #include "rules/colors.h"
 #include "rules/disp_rules.h"
+#include "rules_fakes.h"
 
 namespace {
 
 using namespace pattern;
 using rules::Button;
 using rules::Showing;
-
-class FixedClock final : public rules::Clock {
- public:
-  std::uint32_t Milliseconds() override { return now; }
-  std::uint32_t now = 0;
-};
 
 // Writes down every call as one word, the drawing by the routine's pattern number.
 class RecordingView final : public rules::DispView, public rules::Sound {
@@ -65,7 +60,7 @@ class ShowPatternCalls : public ::testing::TestWithParam<ShowCase> {};
 TEST_P(ShowPatternCalls, InTheOrderOfItsSteps) {
   const ShowCase& c = GetParam();
   RecordingView view;
-  FixedClock clock;
+  FakeClock clock;
   rules::DispRules rules(view, clock, view);
   EXPECT_TRUE(rules.ShowPattern(c.n));
   EXPECT_EQ(view.calls, c.calls);
@@ -101,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DispRules, ScreenThatCannotBePreparedChangesNothing) {
   RecordingView view;
-  FixedClock clock;
+  FakeClock clock;
   rules::DispRules rules(view, clock, view);
   rules.ShowPattern(ptColorFill);
   clock.now = 1000;
@@ -119,7 +114,7 @@ TEST(DispRules, ScreenThatCannotBePreparedChangesNothing) {
 
 TEST(DispRules, PressesAsTheWindowSeesThem) {
   RecordingView view;
-  FixedClock clock;
+  FakeClock clock;
   rules::DispRules rules(view, clock, view);
   EXPECT_EQ(rules.Color(), rules::clBtnFace);
   rules.ShowPattern(ptGraduation);
@@ -140,7 +135,7 @@ TEST(DispRules, PressesAsTheWindowSeesThem) {
 
 TEST(DispRules, VariantInViewIsWhatToDrawAgain) {
   RecordingView view;
-  FixedClock clock;
+  FakeClock clock;
   rules::DispRules rules(view, clock, view);
   EXPECT_EQ(rules.VariantInView(), ptNone);
   const std::pair<TPatternType, TPatternType> cases[] = {{1, 1},   {2, 0},   {4, 0}, {6, 7}, {9, 9},
