@@ -55,12 +55,12 @@ Showing DispRules::ShowingFor(TPatternType n) {
 }
 
 bool DispRules::ShowPattern(TPatternType n) {
-  view_.PrepareScreen(ShowingFor(n));
+  FView.PrepareScreen(ShowingFor(n));
   FPatternType = n;
   FPattern = ptNone;
-  view_.CoverScreen();
+  FView.CoverScreen();
   FImageVisible = true;
-  view_.SetImageVisible(true);
+  FView.SetImageVisible(true);
   if (const Look* shown = FirstShownBy(n)) {
     const Group* group = GroupOf(n);
     if (shown->Drawn()) {
@@ -71,7 +71,7 @@ bool DispRules::ShowPattern(TPatternType n) {
       ShowColor(shown->color);
     }
   }
-  view_.ShowWindow();
+  FView.ShowWindow();
   return true;
 }
 
@@ -94,32 +94,32 @@ TPatternType DispRules::VariantInView() const {
 
 void DispRules::ShowColor(pattern::Color color) {
   FImageVisible = false;
-  view_.SetImageVisible(false);
+  FView.SetImageVisible(false);
   SetColor(color);
 }
 
 void DispRules::SetColor(pattern::Color color) {
   FColor = color;
-  view_.SetBackground(color);
+  FView.SetBackground(color);
 }
 
 void DispRules::Draw(TPatternType variant) {
-  view_.Draw(RoutineFor(variant));
+  FView.Draw(RoutineFor(variant));
 }
 
 bool DispRules::ClickIntervalPassed() {
-  const std::uint32_t now = clock_.Milliseconds();
+  const std::uint32_t now = FClock.Milliseconds();
   const std::uint32_t d = now - FLastClickTime;  // modulo 2^32: the clock wraps
   return d > kClickInterval;
 }
 
 void DispRules::MouseDown(Button button) {
   if (button == Button::kRight) {
-    view_.Close();
+    FView.Close();
     return;
   }
   if (!ClickIntervalPassed()) {
-    sound_.Alert();
+    FSound.Alert();
     return;
   }
   if (button == Button::kLeft) {
@@ -128,12 +128,12 @@ void DispRules::MouseDown(Button button) {
       SetColor(next != nullptr ? next->color : FColor);
     } else if (const TPatternType next = NextVariant(); next != ptNone) {
       FPattern = next;
-      view_.DrawNow(RoutineFor(next));
+      FView.DrawNow(RoutineFor(next));
     }
-    FLastClickTime = clock_.Milliseconds();  // read after the drawing has finished
+    FLastClickTime = FClock.Milliseconds();  // read after the drawing has finished
     return;
   }
-  view_.Close();
+  FView.Close();
 }
 
 }  // namespace rules

@@ -80,7 +80,7 @@ class DispRules {
   static constexpr std::uint32_t kClickInterval = 300;
 
   DispRules(DispView& view, Clock& clock, Sound& sound)
-      : view_(view), clock_(clock), sound_(sound) {}
+      : FView(view), FClock(clock), FSound(sound) {}
 
   // Shows pattern number n, or the first pattern of group n; any number is handled. Always true.
   bool ShowPattern(pattern::TPatternType n);
@@ -109,9 +109,9 @@ class DispRules {
   void ShowColor(pattern::Color color);
   void Draw(pattern::TPatternType variant);
 
-  DispView& view_;
-  Clock& clock_;
-  Sound& sound_;
+  DispView& FView;
+  Clock& FClock;
+  Sound& FSound;
   pattern::TPatternType FPatternType = 0;
   pattern::TPatternType FPattern = pattern::ptNone;
   std::uint32_t FLastClickTime = 0;
