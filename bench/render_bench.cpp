@@ -3,7 +3,6 @@
 // encoder's time with the renderer's settings against its fastest settings. Medians of the runs.
 //
 //   chirarin_render_bench [WIDTHxHEIGHT] [runs]   (default 16384x16384, 3)
-#include <png.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -127,14 +126,15 @@ int main(int argc, char** argv) {
   unlink(out.c_str());
   rmdir(folder.c_str());
 
-  // The fastest that libpng and zlib go: no filtering with the fastest level, and no compression.
+  // The fastest that the encoder and zlib go: no filtering with the fastest level, and no
+  // compression.
   struct Candidate {
     const char* label;
     png_writer::Settings settings;
   } const candidates[] = {
       {"renderer", png_writer::kFlatImages},
-      {"fastest level", {Z_BEST_SPEED, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE, 8}},
-      {"stored", {Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE, 8}},
+      {"fastest level", {Z_BEST_SPEED, Z_DEFAULT_STRATEGY, png_writer::Filter::kNone, 8}},
+      {"stored", {Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY, png_writer::Filter::kNone, 8}},
   };
   std::printf("\nencoding only, the surface already drawn: seconds (MiB written)\n%-18s",
               "pattern");

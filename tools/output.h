@@ -10,20 +10,37 @@
 // Anything else is written into as the bytes come: "-" (standard output), a character device, a
 // FIFO, a name for a descriptor the process holds (/dev/stdout, /dev/fd/N).
 //
-// The system's specifics live in one source per platform (output_posix.cpp, output_windows.cpp).
+// On Windows the same holds, and a replaced file keeps the older one's attributes (hidden, system,
+// archive), its access control list and its owner; a read-only file is one the process may not
+// write.
+//
+// The system's specifics live in one source per platform (output_posix.cpp, output_windows.cpp),
+// each with the program's entry point: it readies standard output for bytes as they are and hands
+// the command line, in UTF-8, to RenderMain.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// Readies standard output and error for bytes as they are; called first thing.
-void PrepareStandardStreams();
+// The program (render.cpp): the arguments after the program's name, each in UTF-8; its exit status.
+int RenderMain(const std::vector<std::string>& args);
+
+enum class Stream { kOut, kError };
+// Writes UTF-8 text to standard output or error. A Windows console is given the characters
+// themselves; anywhere else (a file, a pipe) the bytes go as they are, UTF-8 on every system.
+void Print(Stream stream, std::string_view text);
+
+// True for the system's own way of asking for help, beside --help: "/?" on Windows, where no file
+// can have that name; nothing on POSIX systems, where it is a path like any other.
+bool IsSystemHelp(std::string_view arg);
 
 class Output {
  public:
-  // Nullptr when the target cannot be written, with the system's reason in *error.
+  // Nullptr when the target (UTF-8) cannot be written, with the system's reason in *error.
   static std::unique_ptr<Output> Open(const std::string& target, std::string* error);
   struct State;  // the platform's handle and what replacing the target needs
   explicit Output(std::unique_ptr<State> state);

@@ -9,9 +9,11 @@
 
 struct Output::State {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  bool owned = true;  // false for standard output, which the process held before
-  std::wstring path;  // the target, replaced at Commit; empty: written into
-  std::wstring temp;  // the new file beside it while it is written
+  bool owned = true;     // false for standard output, which the process held before
+  std::wstring path;     // the target, replaced at Commit; empty: written into
+  std::wstring temp;     // the new file beside it while it is written
+  std::wstring backup;   // the older file's name for the moment of replacing it
+  bool replace = false;  // the target is an older file, whose attributes and security the new keeps
 
   State() = default;
   State(const State&) = delete;
@@ -19,10 +21,28 @@ struct Output::State {
   ~State() {
     if (owned && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (!temp.empty()) DeleteFileW(temp.c_str());
+    if (!backup.empty()) DeleteFileW(backup.c_str());
   }
 };
 
 namespace {
+
+std::string Narrow(std::wstring_view wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring Widen(std::string_view utf8) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
 
 // The system's message for an error code, in UTF-8, without its line end.
 std::string Message(DWORD code) {
@@ -34,20 +54,7 @@ std::string Message(DWORD code) {
   LocalFree(text);
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
     wide.pop_back();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-// The command line's bytes are in the ANSI code page.
-std::wstring Widen(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
+  return Narrow(wide);
 }
 
 std::wstring Folder(const std::wstring& path) {
@@ -55,12 +62,60 @@ std::wstring Folder(const std::wstring& path) {
   return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
 }
 
+// A name not taken, in the target's folder, so that the new file takes the target's place in one
+// step of the file system. The system makes the file, empty; false with the last error set.
+bool NameBeside(const std::wstring& path, std::wstring* name) {
+  wchar_t temp[MAX_PATH];
+  if (GetTempFileNameW(Folder(path).c_str(), L"chr", 0, temp) == 0) return false;
+  *name = temp;
+  return true;
+}
+
+// What an older file's attributes pass on to the new one; read-only is not among them, since such a
+// file is refused, nor what only the file system sets (compression, encryption, sparse).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 }  // namespace
 
-void PrepareStandardStreams() {
-  // Bytes as they are: no line ends turned into CR LF, which would spoil a PNG on standard output.
+// The command line as the system holds it, in UTF-16, so that every name arrives whatever the ANSI
+// code page. Standard output and error take bytes as they are: no line ends turned into CR LF,
+// which would spoil a PNG on standard output.
+int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(Narrow(argv[i]));
+  return RenderMain(args);
+}
+
+// A console shows characters, whatever its code page, only when given them as UTF-16. Anywhere
+// else the reader takes bytes, and UTF-8 holds every name where the console's or the ANSI code page
+// would turn most of them into question marks; it is also what the program writes on the other
+// systems, so a script reads the same text everywhere.
+void Print(Stream stream, std::string_view text) {
+  const HANDLE handle = GetStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = Widen(text);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
+bool IsSystemHelp(std::string_view arg) {
+  return arg == "/?";
 }
 
 Output::Output(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -94,7 +149,7 @@ std::unique_ptr<Output> Output::Open(const std::string& target, std::string* err
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(ERROR_DIRECTORY);
     if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
-    // A device (CON, NUL, a pipe) is written into.
+    // A device (CON, NUL, a pipe) is written into; a file the process may not write is refused.
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
@@ -103,14 +158,17 @@ std::unique_ptr<Output> Output::Open(const std::string& target, std::string* err
       return std::make_unique<Output>(std::move(state));
     }
     CloseHandle(h);
+    state->replace = true;
   }
-  // A file, or a name not yet taken: the bytes go to a new file beside it.
-  wchar_t temp[MAX_PATH];
-  if (GetTempFileNameW(Folder(path).c_str(), L"chr", 0, temp) == 0) return fail(GetLastError());
+  // A file, or a name not yet taken: the bytes go to a new file beside it, with the older file's
+  // attributes from the start.
+  std::wstring temp;
+  if (!NameBeside(path, &temp)) return fail(GetLastError());
   state->temp = temp;
   state->path = path;
-  state->handle =
-      CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD kept = state->replace ? attributes & kKeptAttributes : 0;
+  state->handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (state->handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
   return std::make_unique<Output>(std::move(state));
 }
@@ -134,6 +192,28 @@ bool Output::Commit() {
   if (s.path.empty()) return true;  // written into
   if (!FlushFileBuffers(s.handle)) return Failed(GetLastError());
   CloseHandle(std::exchange(s.handle, INVALID_HANDLE_VALUE));
+  if (s.replace) {
+    // The system carries the older file's attributes, access control list and owner over to the
+    // new one as it takes the name. The older file steps aside under a name of its own meanwhile,
+    // so that whatever fails, it is still there to stay or come back.
+    if (!NameBeside(s.path, &s.backup) || !DeleteFileW(s.backup.c_str())) {
+      s.backup.clear();
+      return Failed(GetLastError());
+    }
+    if (ReplaceFileW(s.path.c_str(), s.temp.c_str(), s.backup.c_str(), 0, nullptr, nullptr)) {
+      s.temp.clear();
+      return true;  // the backup goes with the state
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // Only the new file failed to move, and the older one is under the backup's name: it takes
+      // its own back, or else stays there, but is never deleted.
+      MoveFileExW(s.backup.c_str(), s.path.c_str(), MOVEFILE_WRITE_THROUGH);
+      s.backup.clear();
+    }
+    if (code != ERROR_FILE_NOT_FOUND) return Failed(code);
+    s.backup.clear();  // the older file went meanwhile: the name is taken as a new one
+  }
   if (!MoveFileExW(s.temp.c_str(), s.path.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return Failed(GetLastError());

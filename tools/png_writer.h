@@ -1,5 +1,6 @@
 // A surface as a 24-bit truecolour PNG, written row by row: besides the surface, only the
-// encoder's few rows and its compression state are held, whatever the size.
+// encoder's few rows and its compression state are held, whatever the size. The same encoder on
+// every system, so each writes the same bytes for the same picture.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,14 @@ namespace png_writer {
 // Takes the encoded bytes as they come; returning false stops the encoding.
 using Sink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
 
+// The PNG row filters that the encoder applies (one for every row).
+enum class Filter : std::uint8_t { kNone = 0, kUp = 2 };
+
 struct Settings {
-  int level;     // zlib compression level
-  int strategy;  // zlib strategy (Z_DEFAULT_STRATEGY, Z_RLE, ...)
-  int filters;   // PNG_FILTER_* flags the encoder may choose from
-  int memory;    // zlib memLevel, 1 to 9
+  int level;      // zlib compression level
+  int strategy;   // zlib strategy (Z_DEFAULT_STRATEGY, Z_RLE, ...)
+  Filter filter;  // the filter of every row
+  int memory;     // zlib memLevel, 1 to 9
 };
 
 // The patterns are flat: most rows equal the row above or run in long stretches of one colour.

@@ -2,14 +2,13 @@
 // display area and written without a window.
 //
 //   chirarin-render PATTERN WIDTHxHEIGHT OUT.png      (OUT.png "-": standard output)
-//   chirarin-render --list | --help
+//   chirarin-render --list | --help    (on Windows also /?)
 //
 // Bad input exits with status 2 and a failed write with status 1, each after one line on stderr;
 // output.h says how the target is written, so that a failure leaves it as it was.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
@@ -58,15 +57,16 @@ constexpr Entry kPatterns[] = {
 
 constexpr char kUsageLine[] = "usage: chirarin-render PATTERN WIDTHxHEIGHT OUT.png\n";
 constexpr char kUsageRest[] =
-    "       chirarin-render --list | --help\n"
+    "       chirarin-render --list | --help          (on Windows also /?)\n"
     "Draws PATTERN at WIDTH x HEIGHT pixels (each 1 to 16384) and writes it to OUT.png as a\n"
     "24-bit PNG; OUT.png - is standard output. PATTERN is a name or alias from --list, in any\n"
     "case. An existing file is replaced only once the whole picture is written, and keeps its\n"
-    "permissions; a device or a FIFO is written into. Exit status: 0 written, 2 bad input,\n"
-    "1 the picture could not be made or written.\n";
+    "permissions (on Windows its attributes, access control list and owner); a file that may\n"
+    "not be written (read-only) is refused, a device or a FIFO is written into. Exit status:\n"
+    "0 written, 2 bad input, 1 the picture could not be made or written.\n";
 
 int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "chirarin-render: %s\n", message.c_str());
+  Print(Stream::kError, "chirarin-render: " + message + "\n");
   return status;
 }
 
@@ -85,12 +85,14 @@ const Entry* Find(std::string_view name) {
 }
 
 void List() {
+  std::string text;
   for (const Entry& e : kPatterns) {
-    const std::string names =
+    std::string names =
         e.name.empty() ? std::string(e.alias) : std::string(e.name) + ", " + std::string(e.alias);
-    std::printf("%-48s %.*s\n", names.c_str(), static_cast<int>(e.description.size()),
-                e.description.data());
+    names.resize(std::max<std::size_t>(names.size(), 48), ' ');
+    text += names + " " + std::string(e.description) + "\n";
   }
+  Print(Stream::kOut, text);
 }
 
 // "WIDTHxHEIGHT" in plain decimal digits, an optional minus sign only so that negative sides are
@@ -108,20 +110,21 @@ std::string Named(const std::string& target) {
   return target == "-" ? "standard output" : "'" + target + "'";
 }
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& args) {
   std::vector<std::string_view> operands;
   bool help = false, list = false, options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (const std::string& arg : args) {
     if (options && arg == "--") {
       options = false;
+    } else if (options && IsSystemHelp(arg)) {
+      help = true;
     } else if (options && arg.size() > 1 && arg.front() == '-') {
       if (arg == "--help" || arg == "-h") {
         help = true;
       } else if (arg == "--list") {
         list = true;
       } else {
-        std::fprintf(stderr, "chirarin-render: unknown option %s\n%s", argv[i], kUsageLine);
+        Print(Stream::kError, "chirarin-render: unknown option " + arg + "\n" + kUsageLine);
         return kBadInput;
       }
     } else {
@@ -129,8 +132,7 @@ int Run(int argc, char** argv) {
     }
   }
   if (help) {
-    std::fputs(kUsageLine, stdout);
-    std::fputs(kUsageRest, stdout);
+    Print(Stream::kOut, std::string(kUsageLine) + kUsageRest);
     return 0;
   }
   if (list) {
@@ -191,10 +193,9 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  PrepareStandardStreams();
+int RenderMain(const std::vector<std::string>& args) {
   try {
-    return Run(argc, argv);
+    return Run(args);
   } catch (const std::bad_alloc&) {
     return Fail(kFailed, "not enough memory");
   }
