@@ -2,9 +2,10 @@
 # (or -win32) with both programs, a short read-me and the licence; elsewhere `cpack -G DEB` writes
 # chirarin_<version>_<arch>.deb with whatever the install rules put under /usr.
 if(WIN32)
+  # Text files with Windows's line ends, for Notepad before Windows 10 1809 and its like.
   configure_file(${PROJECT_SOURCE_DIR}/res/README-windows.txt.in README.txt @ONLY
                  NEWLINE_STYLE CRLF)
-  configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME chirarin)

@@ -1,7 +1,7 @@
 # The Windows archive and its programs, run as cmake -DBUILD=<build dir> -DOBJDUMP=<objdump>
-# -DZIP=<file name> -P package.cmake: `cpack -G ZIP` writes ZIP with exactly both programs, the
-# read-me and the licence; each program imports only DLLs that every Windows has (its C and C++
-# runtimes are linked in).
+# -DZIP=<file name> -P package.cmake: `cpack -G ZIP` writes ZIP with exactly
+# both programs, the read-me and the licence, both with CR LF line ends; each program imports only
+# DLLs that every Windows has (its C and C++ runtimes and zlib are linked in).
 cmake_minimum_required(VERSION 3.25)
 set(system_dlls gdi32.dll kernel32.dll msvcrt.dll user32.dll winmm.dll)
 
@@ -26,6 +26,32 @@ endif()
 
 file(MAKE_DIRECTORY ${out}/unpacked)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${out}/${ZIP} WORKING_DIRECTORY ${out}/unpacked)
+# The text files end their lines as Windows does, every one with CR LF and none with LF alone, and
+# say what their sources say.
+get_filename_component(source_dir ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+foreach(pair "README.txt;res/README-windows.txt.in" "LICENSE.txt;LICENSE")
+  list(GET pair 0 text)
+  list(GET pair 1 source)
+  set(source ${source_dir}/${source})
+  # Bytes as "xx-" each, so that a match cannot straddle two of them.
+  file(READ ${out}/unpacked/${top}/${text} bytes HEX)
+  string(REGEX REPLACE "(..)" "\\1-" bytes "${bytes}")
+  string(REGEX MATCHALL "0d-0a-" crlf "${bytes}")
+  string(REGEX MATCHALL "0a-" lf "${bytes}")
+  list(LENGTH crlf crlf_count)
+  list(LENGTH lf lf_count)
+  if(crlf_count EQUAL 0 OR NOT crlf_count EQUAL lf_count)
+    message(FATAL_ERROR "${text}: ${lf_count} line ends, ${crlf_count} of them CR LF")
+  endif()
+  file(STRINGS ${source} source_lines)
+  file(STRINGS ${out}/unpacked/${top}/${text} lines)
+  list(LENGTH source_lines source_count)
+  list(LENGTH lines count)
+  if(NOT count EQUAL source_count)
+    message(FATAL_ERROR "${text} has ${count} lines, ${source} ${source_count}")
+  endif()
+  message(STATUS "${text}: ${crlf_count} lines, each ending in CR LF")
+endforeach()
 foreach(exe chirarin.exe chirarin-render.exe)
   execute_process(COMMAND ${OBJDUMP} -p ${out}/unpacked/${top}/${exe} OUTPUT_VARIABLE headers
                   RESULT_VARIABLE status)
