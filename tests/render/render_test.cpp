@@ -1,22 +1,28 @@
 // chirarin-render run as a process: the PNG it writes decodes to the engine's surface; bad input
 // fails with status 2 and a failed write with status 1, each with one line on stderr, leaving the
-// target as it was; streams are written into and files replaced whole, keeping their mode.
+// target as it was; streams are written into and files replaced whole, keeping their mode (on
+// Windows their attributes); names in any script; the largest surface in about its own memory.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -28,7 +34,16 @@
 
 #include "pattern/pattern.h"
 
+extern char** environ;
+
 namespace {
+
+// Whether the renderer under test is a Windows build, run under Wine.
+#ifdef CHIRARIN_WINE_COMMAND
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 
 // How the renderer is started beyond its arguments.
 struct Options {
@@ -104,12 +119,15 @@ std::ostream& operator<<(std::ostream& os, const GoodCase& c) {
 }
 
 // The expected picture: the routine's own surface, or the solid colour written out.
-std::vector<std::uint32_t> Expected(const GoodCase& c, int w, int h) {
-  if (!c.routine) return std::vector<std::uint32_t>(std::size_t(w) * h, 0xFF000000u | c.solid);
+pattern::Surface Expected(const GoodCase& c, int w, int h) {
   pattern::Surface s(w, h);
+  if (!c.routine) {
+    std::ranges::fill(s.Pixels(), 0xFF000000u | c.solid);
+    return s;
+  }
   pattern::Canvas canvas(s);
   c.routine(canvas, w, h);
-  return {s.Pixels().begin(), s.Pixels().end()};
+  return s;
 }
 
 // Checks that `png` is a 24-bit PNG of exactly the pattern's surface at w × h.
@@ -123,12 +141,13 @@ void ExpectPicture(const QByteArray& png, const GoodCase& c, int w, int h) {
   ASSERT_TRUE(img.loadFromData(png, "PNG"));
   ASSERT_EQ(img.size(), QSize(w, h));
   img = img.convertToFormat(QImage::Format_RGB32);
-  const std::vector<std::uint32_t> expected = Expected(c, w, h);
+  const pattern::Surface expected = Expected(c, w, h);
   std::size_t wrong = 0;
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y));
+    const pattern::Pixel* want = expected.Row(y);
     for (int x = 0; x < w; ++x)
-      wrong += row[x] != expected[std::size_t(y) * w + x];
+      wrong += row[x] != want[x];
   }
   EXPECT_EQ(wrong, 0u) << "at " << w << "x" << h;
 }
@@ -309,6 +328,234 @@ TEST(RenderOptions, DoubleDashEndsTheOptions) {
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   ExpectPicture(ReadAll(dir.filePath("-x.png")), GoodCase{"blue", nullptr, 0x0000FF}, 3, 2);
 }
+
+// "/?" asks for help on Windows, where no file can have that name; elsewhere it is a path, and so
+// an operand. After "--" it is an operand everywhere.
+TEST(RenderOptions, SlashQuestionMarkIsHelpOnlyOnWindows) {
+  const Result help = Render({"--help"});
+  ASSERT_EQ(help.status, 0);
+  const Result slash = Render({"/?"});
+  if (kWindows) {
+    EXPECT_EQ(slash.status, 0);
+    EXPECT_EQ(slash.out, help.out);
+    EXPECT_TRUE(slash.err.isEmpty()) << slash.err.toStdString();
+  } else {
+    EXPECT_EQ(slash.status, 2);
+    EXPECT_TRUE(slash.out.isEmpty());
+    EXPECT_TRUE(slash.err.contains("got 1 argument ")) << slash.err.toStdString();
+  }
+  const Result operand = Render({"--", "/?"});
+  EXPECT_EQ(operand.status, 2);
+  EXPECT_TRUE(operand.out.isEmpty());
+  EXPECT_TRUE(operand.err.contains("got 1 argument ")) << operand.err.toStdString();
+}
+
+// --- Names beyond ASCII ------------------------------------------------------------------------
+
+// A name in any script reaches the file system as it is, whatever the system's code pages, and a
+// message shows it as it is.
+struct NameCase {
+  const char* label;
+  const char* name;  // in UTF-8, in the temporary folder; a folder in it is made first
+};
+std::ostream& operator<<(std::ostream& os, const NameCase& c) {
+  return os << c.label;
+}
+
+class RenderNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(RenderNames, WrittenAndReplacedUnderTheName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString name = QString::fromUtf8(GetParam().name);
+  const QString path = dir.filePath(name);
+  const QString folder = QFileInfo(path).path();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const Result r = Render({"crosshatch", "257x300", path});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+  EXPECT_EQ(Entries(folder), QStringList{QFileInfo(path).fileName()});
+  ExpectPicture(ReadAll(path), GoodCase{"crosshatch", pattern::DrawClossHatch, 0}, 257, 300);
+
+  const Result again = Render({"blue", "3x2", path});
+  ASSERT_EQ(again.status, 0) << again.err.toStdString();
+  EXPECT_EQ(Entries(folder), QStringList{QFileInfo(path).fileName()});
+  ExpectPicture(ReadAll(path), GoodCase{"blue", nullptr, 0x0000FF}, 3, 2);
+}
+
+TEST_P(RenderNames, NamedAsItIsWhenItCannotBeWritten) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The folder is missing.
+  const QString path =
+      dir.filePath(QString::fromUtf8(GetParam().name) + "/" + QString::fromUtf8(GetParam().name));
+  const Result r = Render({"red", "4x4", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.startsWith("chirarin-render: cannot write '" + path + "': "))
+      << r.err.toStdString();
+  EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+  EXPECT_EQ(Entries(dir.path()), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, RenderNames,
+                         ::testing::Values(NameCase{"Japanese", "テスト画像.png"},
+                                           NameCase{"Accented", "Café crème, été – Ångström.png"},
+                                           NameCase{"OutsideTheBasicPlane", "𠮷野家 🎨.png"},
+                                           NameCase{"InAJapaneseFolder", "写真/縦横テスト.png"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// --- The largest surface -----------------------------------------------------------------------
+
+// The peak resident memory of one run of the renderer, in KiB, as the kernel counts it for the
+// process (under Wine, the Windows program is that process: the launcher and Wine's loader hand it
+// on by exec); -1 when the run failed, with its standard error in *err.
+long PeakKiB(const QStringList& args, const QString& err_file, QString* err) {
+  std::vector<std::string> strings{CHIRARIN_RENDER};
+  for (const QString& a : args)
+    strings.push_back(QFile::encodeName(a).toStdString());
+  std::vector<char*> argv;
+  for (std::string& s : strings)
+    argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const QByteArray err_name = QFile::encodeName(err_file);
+  posix_spawn_file_actions_addopen(&actions, 2, err_name.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  *err = QString::fromUtf8(ReadAll(err_file));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+// At the largest size the renderer holds the surface and little else: the encoder takes it row by
+// row. Its own footprint (the runtime's, and under Wine Wine's) is that of a run at 1 × 1.
+TEST(RenderLarge, LargestSurfaceInAboutOneSurfaceOfMemory) {
+  constexpr int kSide = 16384;
+  constexpr long kSurfaceKiB = long{kSide} * kSide * sizeof(pattern::Pixel) / 1024;
+  constexpr long kLittleKiB = 32 * 1024;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString err;
+  const long base =
+      PeakKiB({"crosshatch", "1x1", dir.filePath("small.png")}, dir.filePath("err"), &err);
+  ASSERT_GT(base, 0) << err.toStdString();
+  const QString large = dir.filePath("large.png");
+  const long peak =
+      PeakKiB({"crosshatch", QStringLiteral("%1x%1").arg(kSide), large}, dir.filePath("err"), &err);
+  ASSERT_GT(peak, 0) << err.toStdString();
+  EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+  // The count is of the process that drew: it held the whole surface.
+  EXPECT_GE(peak, kSurfaceKiB);
+  EXPECT_LE(peak - base, kSurfaceKiB + kLittleKiB)
+      << "peak " << peak / 1024 << " MiB, of which " << base / 1024 << " MiB at 1x1";
+  QImageReader::setAllocationLimit(2 * kSurfaceKiB / 1024);
+  ExpectPicture(ReadAll(large), GoodCase{"crosshatch", pattern::DrawClossHatch, 0}, kSide, kSide);
+}
+
+#ifdef CHIRARIN_WINE_COMMAND
+// --- Windows -----------------------------------------------------------------------------------
+
+// The Windows program writes the very bytes of the Linux one: the same encoder with the same zlib.
+TEST(RenderWindows, SameBytesAsTheLinuxRenderer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* pattern : {"crosshatch", "red", "gradation-h-white", "gradation-v-black",
+                              "near-white", "near-black"}) {
+    for (const char* size : {"1x1", "257x300", "1920x1080"}) {
+      const QString windows = dir.filePath("windows.png");
+      const Result r = Render({pattern, size, windows});
+      ASSERT_EQ(r.status, 0) << r.err.toStdString();
+      QProcess linux_renderer;
+      const QString native = dir.filePath("linux.png");
+      linux_renderer.start(QStringLiteral(CHIRARIN_RENDER_NATIVE), {pattern, size, native});
+      ASSERT_TRUE(linux_renderer.waitForFinished(60000));
+      ASSERT_EQ(linux_renderer.exitCode(), 0);
+      const QByteArray expected = ReadAll(native);
+      ASSERT_FALSE(expected.isEmpty());
+      EXPECT_TRUE(ReadAll(windows) == expected) << pattern << " " << size;
+    }
+  }
+}
+
+// Runs a program of Wine's own (attrib) in the renderer's prefix; its standard output.
+QString RunWine(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(CHIRARIN_WINE_COMMAND), args);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString WindowsName(const QString& path) {
+  return "Z:" + QString(path).replace('/', '\\');
+}
+
+// The attributes that attrib shows for a file, as letters in its order ("A  H" is "AH").
+QString Attributes(const QString& path) {
+  const QString name = WindowsName(path);
+  const QString line = RunWine({"attrib", name}).trimmed();
+  const qsizetype at = line.indexOf(name);
+  if (at < 0) return QStringLiteral("(attrib: %1)").arg(line);
+  return line.left(at).remove(' ');
+}
+
+// An older file's attributes stay with the picture that replaces it; a read-only file is one the
+// renderer may not write, refused as on other systems, and stays as it was.
+struct AttributeCase {
+  const char* label;
+  std::vector<const char*> set;  // attrib's switches, one call each
+  bool refused;
+};
+std::ostream& operator<<(std::ostream& os, const AttributeCase& c) {
+  return os << c.label;
+}
+
+class RenderAttributes : public ::testing::TestWithParam<AttributeCase> {};
+
+TEST_P(RenderAttributes, KeptWhenReplacedAndReadOnlyRefused) {
+  const AttributeCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("out.png");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(path, "older", 0644));
+  for (const char* flag : c.set) {
+    RunWine({"attrib", QString::fromLatin1(flag), WindowsName(path)});
+  }
+  const QString before = Attributes(path);
+  for (const char* flag : c.set) {
+    ASSERT_TRUE(before.contains(QChar(flag[1]).toUpper())) << before.toStdString();
+  }
+  const Result r = Render({"crosshatch", "257x300", path});
+  if (c.refused) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("chirarin-render: cannot write '%1': Access denied\n").arg(path));
+    EXPECT_EQ(ReadAll(path), QByteArray("older"));
+  } else {
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ExpectPicture(ReadAll(path), GoodCase{"crosshatch", pattern::DrawClossHatch, 0}, 257, 300);
+  }
+  EXPECT_EQ(Attributes(path), before);
+  EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RenderAttributes,
+                         ::testing::Values(AttributeCase{"Hidden", {"+h"}, false},
+                                           AttributeCase{"System", {"+s"}, false},
+                                           AttributeCase{"HiddenSystem", {"+h", "+s"}, false},
+                                           AttributeCase{"ReadOnly", {"+r"}, true},
+                                           AttributeCase{"ReadOnlyHidden", {"+r", "+h"}, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+#endif
 
 // --- Failing writes ----------------------------------------------------------------------------
 
