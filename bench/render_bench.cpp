@@ -1,8 +1,14 @@
 // chirarin-render on large surfaces: the real executable's peak resident memory against the size
-// of its surface and its time from start to exit; then, on the same surface in this process, the
-// encoder's time with the renderer's settings against its fastest settings. Medians of the runs.
+// of its surface and its time from start to exit; the same for Windows builds of it under Wine,
+// each beside the Linux program; then, on the same surface in this process, the encoder's time
+// with the renderer's settings against its fastest settings. Medians of the runs.
 //
-//   chirarin_render_bench [WIDTHxHEIGHT] [runs]   (default 16384x16384, 3)
+//   chirarin_render_bench [WIDTHxHEIGHT] [runs] [WINE EXE]...   (default 16384x16384, 3)
+//
+// Each WINE EXE pair is a Wine loader and a chirarin-render.exe it runs (in the prefix that
+// WINEPREFIX names, as Wine itself takes it), e.g. /usr/lib/wine/wine build-win32/tools/...exe.
+// Under Wine the Windows program is the process that the loader starts, so its peak is the
+// kernel's count for that process, Wine's own few MiB included.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pattern/pattern.h"
@@ -49,14 +56,19 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs the renderer once; false when it could not be run or did not exit with 0.
-bool RunRenderer(const std::string& args0, const std::string& size, const std::string& out,
-                 double* seconds, long* peak_kib) {
-  std::string program = CHIRARIN_RENDER, alias = args0, size_arg = size, target = out;
-  char* argv[] = {program.data(), alias.data(), size_arg.data(), target.data(), nullptr};
+// Runs the program once with the pattern, size and target after `command`; false when it could not
+// be run or did not exit with 0.
+bool RunRenderer(const std::vector<std::string>& command, const std::string& alias,
+                 const std::string& size, const std::string& out, double* seconds, long* peak_kib) {
+  std::vector<std::string> args = command;
+  args.insert(args.end(), {alias, size, out});
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
   const auto start = Clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -64,6 +76,25 @@ bool RunRenderer(const std::string& args0, const std::string& size, const std::s
   *seconds = Seconds(start);
   *peak_kib = usage.ru_maxrss;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Measured {
+  double seconds;  // median
+  long peak_kib;   // the largest of the runs
+};
+
+Measured Measure(const std::vector<std::string>& command, const std::string& alias,
+                 const std::string& size, const std::string& out, int runs, bool* ok) {
+  std::vector<double> times;
+  long peak_kib = 0;
+  for (int i = 0; i < runs; ++i) {
+    double seconds = 0;
+    long kib = 0;
+    *ok = RunRenderer(command, alias, size, out, &seconds, &kib) && *ok;
+    times.push_back(seconds);
+    peak_kib = std::max(peak_kib, kib);
+  }
+  return {Median(times), peak_kib};
 }
 
 struct Encoded {
@@ -94,7 +125,7 @@ int main(int argc, char** argv) {
   const auto x = size.find('x');
   const int h = x == std::string::npos ? 0 : std::atoi(size.c_str() + x + 1);
   if (w < 1 || h < 1) {
-    std::fprintf(stderr, "usage: chirarin_render_bench [WIDTHxHEIGHT] [runs]\n");
+    std::fprintf(stderr, "usage: chirarin_render_bench [WIDTHxHEIGHT] [runs] [WINE EXE]...\n");
     return 2;
   }
   const double surface_mib = double(w) * h * sizeof(pattern::Pixel) / (1 << 20);
@@ -107,21 +138,37 @@ int main(int argc, char** argv) {
   }
   const std::string out = folder + "/out.png";
 
-  std::printf("chirarin-render %s, %d runs; surface %.0f MiB\n", size.c_str(), runs, surface_mib);
-  std::printf("%-18s %12s %14s %10s\n", "pattern", "time (s)", "peak RSS (MiB)", "/ surface");
-  bool ok = true;
-  for (const Subject& s : kSubjects) {
-    std::vector<double> times;
-    long peak_kib = 0;
-    for (int i = 0; i < runs; ++i) {
-      double seconds = 0;
-      long kib = 0;
-      ok = RunRenderer(s.alias, size, out, &seconds, &kib) && ok;
-      times.push_back(seconds);
-      peak_kib = std::max(peak_kib, kib);
+  // The Linux program, then each Windows one, started once first so that Wine's server is up.
+  std::vector<std::pair<std::string, std::vector<std::string>>> programs{
+      {"linux", {CHIRARIN_RENDER}}};
+  for (int i = 3; i + 1 < argc; i += 2) {
+    programs.push_back({argv[i + 1], {argv[i], argv[i + 1]}});
+    double seconds = 0;
+    long kib = 0;
+    if (!RunRenderer(programs.back().second, "red", "1x1", out, &seconds, &kib)) {
+      std::fprintf(stderr, "%s %s does not run\n", argv[i], argv[i + 1]);
+      rmdir(folder.c_str());
+      return 1;
     }
-    std::printf("%-18s %12.2f %14.1f %10.3f\n", s.alias, Median(times), peak_kib / 1024.0,
-                peak_kib / 1024.0 / surface_mib);
+  }
+
+  std::printf("chirarin-render %s, %d runs; surface %.0f MiB\n", size.c_str(), runs, surface_mib);
+  bool ok = true;
+  std::vector<double> linux_seconds;  // by subject
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    std::printf("\n%s\n%-18s %12s %14s %10s%s\n", programs[p].first.c_str(), "pattern", "time (s)",
+                "peak RSS (MiB)", "/ surface", p > 0 ? "   time / linux" : "");
+    for (const Subject& s : kSubjects) {
+      const Measured m = Measure(programs[p].second, s.alias, size, out, runs, &ok);
+      std::printf("%-18s %12.2f %14.1f %10.3f", s.alias, m.seconds, m.peak_kib / 1024.0,
+                  m.peak_kib / 1024.0 / surface_mib);
+      if (p == 0) {
+        linux_seconds.push_back(m.seconds);
+      } else {
+        std::printf("   %14.2f", m.seconds / linux_seconds[&s - kSubjects]);
+      }
+      std::printf("\n");
+    }
   }
   unlink(out.c_str());
   rmdir(folder.c_str());
