@@ -1,10 +1,7 @@
 #include "output.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <utility>
 
 struct Output::State {
@@ -79,11 +76,9 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 }  // namespace
 
 // The command line as the system holds it, in UTF-16, so that every name arrives whatever the ANSI
-// code page. Standard output and error take bytes as they are: no line ends turned into CR LF,
-// which would spoil a PNG on standard output.
+// code page. Standard output and error are written with the system's own calls, which take bytes
+// as they are (the C runtime's streams, which would turn line ends into CR LF, are not used).
 int wmain(int argc, wchar_t** argv) {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
     args.push_back(Narrow(argv[i]));
@@ -134,7 +129,6 @@ std::unique_ptr<Output> Output::Open(const std::string& target, std::string* err
   };
   auto state = std::make_unique<State>();
   if (target == "-") {
-    std::fflush(stdout);
     state->handle = GetStdHandle(STD_OUTPUT_HANDLE);
     state->owned = false;
     if (state->handle == INVALID_HANDLE_VALUE || state->handle == nullptr)
@@ -161,15 +155,21 @@ std::unique_ptr<Output> Output::Open(const std::string& target, std::string* err
     state->replace = true;
   }
   // A file, or a name not yet taken: the bytes go to a new file beside it, with the older file's
-  // attributes from the start.
+  // attributes from the start (the system carries them over as it replaces the file, but not every
+  // system that runs Windows programs does).
   std::wstring temp;
   if (!NameBeside(path, &temp)) return fail(GetLastError());
   state->temp = temp;
   state->path = path;
-  const DWORD kept = state->replace ? attributes & kKeptAttributes : 0;
   state->handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (state->handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
+  if (const DWORD kept = state->replace ? attributes & kKeptAttributes : 0) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = kept;
+    if (!SetFileInformationByHandle(state->handle, FileBasicInfo, &basic, sizeof basic))
+      return fail(GetLastError());
+  }
   return std::make_unique<Output>(std::move(state));
 }
 
