@@ -443,6 +443,19 @@ TEST(RenderLarge, LargestSurfaceInAboutOneSurfaceOfMemory) {
   constexpr int kSide = 16384;
   constexpr long kSurfaceKiB = long{kSide} * kSide * sizeof(pattern::Pixel) / 1024;
   constexpr long kLittleKiB = 32 * 1024;
+  // Built with AddressSanitizer (as this test then is too), the renderer also holds the
+  // sanitizer's shadow: one byte for each eight of the surface.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kShadowKiB = kSurfaceKiB / 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr long kShadowKiB = kSurfaceKiB / 8;
+#else
+  constexpr long kShadowKiB = 0;
+#endif
+#else
+  constexpr long kShadowKiB = 0;
+#endif
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QString err;
@@ -456,7 +469,7 @@ TEST(RenderLarge, LargestSurfaceInAboutOneSurfaceOfMemory) {
   EXPECT_TRUE(err.isEmpty()) << err.toStdString();
   // The count is of the process that drew: it held the whole surface.
   EXPECT_GE(peak, kSurfaceKiB);
-  EXPECT_LE(peak - base, kSurfaceKiB + kLittleKiB)
+  EXPECT_LE(peak - base, kSurfaceKiB + kShadowKiB + kLittleKiB)
       << "peak " << peak / 1024 << " MiB, of which " << base / 1024 << " MiB at 1x1";
   QImageReader::setAllocationLimit(2 * kSurfaceKiB / 1024);
   ExpectPicture(ReadAll(large), GoodCase{"crosshatch", pattern::DrawClossHatch, 0}, kSide, kSide);
