@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -498,6 +500,65 @@ TEST(RenderWindows, SameBytesAsTheLinuxRenderer) {
       EXPECT_TRUE(ReadAll(windows) == expected) << pattern << " " << size;
     }
   }
+}
+
+// What a terminal shows of `bytes`: without its control sequences (ESC [ ... letter; Wine's console
+// hides and shows the cursor and clears the rest of a line) and carriage returns.
+QByteArray Printed(const QByteArray& bytes) {
+  QByteArray out;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i])))
+        ++i;
+    } else if (bytes[i] != '\r') {
+      out.append(bytes[i]);
+    }
+  }
+  return out;
+}
+
+// On a console, a message shows a name as it is, whatever the console's code page: the console here
+// is Wine's on a terminal of this system, whose characters Wine turns into the terminal's UTF-8.
+// (Bytes written to a console would be taken in its code page, and the name would be garbled.)
+TEST(RenderWindows, ConsoleShowsTheNameAsItIs) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QString::fromUtf8("ない/テスト画像 été.png"));
+  std::vector<std::string> strings{CHIRARIN_RENDER, "red", "4x4", path.toStdString()};
+  std::vector<char*> argv;
+  for (std::string& a : strings)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  winsize wide = {};  // wide enough that the line is not wrapped
+  wide.ws_row = 25;
+  wide.ws_col = 1000;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &wide);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // Until the renderer's message has come whole, or nothing holds the terminal any more.
+  QByteArray raw, shown;
+  char buffer[4096];
+  for (ssize_t n; !shown.contains("chirarin-render: ") || !shown.endsWith('\n');) {
+    n = read(terminal, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    raw.append(buffer, n);
+    shown = Printed(raw);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const QByteArray line = shown.mid(shown.indexOf("chirarin-render: "));
+  EXPECT_EQ(line.toStdString(),
+            QStringLiteral("chirarin-render: cannot write '%1': Path not found\n")
+                .arg(path)
+                .toStdString());
 }
 
 // Runs a program of Wine's own (attrib) in the renderer's prefix; its standard output.
