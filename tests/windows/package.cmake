@@ -1,7 +1,7 @@
 # The Windows archive and its programs, run as cmake -DBUILD=<build dir> -DOBJDUMP=<objdump>
-# -DZIP=<file name> -P package.cmake: `cpack -G ZIP` writes ZIP with exactly
-# both programs, the read-me and the licence, both with CR LF line ends; each program imports only
-# DLLs that every Windows has (its C and C++ runtimes and zlib are linked in).
+# -DZIP=<file name> -P package.cmake: `cpack -G ZIP` writes ZIP with exactly both programs, the
+# read-me and the licence, both with CR LF line ends; each program imports only DLLs that every
+# Windows has (its C and C++ runtimes and zlib are linked in) and is large-address-aware.
 cmake_minimum_required(VERSION 3.25)
 set(system_dlls gdi32.dll kernel32.dll msvcrt.dll user32.dll winmm.dll)
 
@@ -66,6 +66,11 @@ foreach(exe chirarin.exe chirarin-render.exe)
       message(FATAL_ERROR "${exe} imports ${dll}, which not every Windows has")
     endif()
   endforeach()
+  # A 32-bit program too may use more than 2 GiB: the largest picture takes 1 GiB in one piece.
+  string(REGEX MATCH "\nCharacteristics[^\n]*\n([ \t][^\n]*\n)*" characteristics "${headers}")
+  if(NOT characteristics MATCHES "large address aware")
+    message(FATAL_ERROR "${exe} is not large-address-aware:${characteristics}")
+  endif()
   message(STATUS "${exe}: ${imports}")
 endforeach()
 file(SIZE ${out}/${ZIP} zip_size)
