@@ -197,8 +197,7 @@ bool Output::Commit() {
     // new one as it takes the name. The older file steps aside under a name of its own meanwhile,
     // so that whatever fails, it is still there to stay or come back.
     if (!NameBeside(s.path, &s.backup) || !DeleteFileW(s.backup.c_str())) {
-      s.backup.clear();
-      return Failed(GetLastError());
+      return Failed(GetLastError());  // an empty file of that name goes with the state
     }
     if (ReplaceFileW(s.path.c_str(), s.temp.c_str(), s.backup.c_str(), 0, nullptr, nullptr)) {
       s.temp.clear();
