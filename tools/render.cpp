@@ -18,42 +18,13 @@
 #include "output.h"
 #include "pattern/pattern.h"
 #include "png_writer.h"
+#include "rules/groups.h"
 
 namespace {
 
 constexpr int kBadInput = 2;
 constexpr int kFailed = 1;
 constexpr std::int64_t kMaxSide = 16384;
-
-struct Entry {
-  std::string_view name;
-  std::string_view alias;
-  std::string_view description;
-  pattern::Routine routine;  // nullptr: a solid colour
-  pattern::Color solid;
-};
-
-constexpr Entry kPatterns[] = {
-    {"ptClossHatch", "crosshatch", "black squares on a white grid, black margin, red frame",
-     pattern::DrawClossHatch, 0},
-    {"ptFillRed", "red", "the whole surface red (255, 0, 0)", nullptr, pattern::clRed},
-    {"ptFillGreen", "green", "the whole surface green (0, 128, 0)", nullptr, pattern::clGreen},
-    {"ptFillBlue", "blue", "the whole surface blue (0, 0, 255)", nullptr, pattern::clBlue},
-    {"", "white", "the whole surface white", nullptr, pattern::clWhite},
-    {"", "black", "the whole surface black", nullptr, pattern::clBlack},
-    {"ptGraduationHorzWhiteFirst", "gradation-h-white", "256 grey columns, white at the left",
-     pattern::DrawGraduationHorzWhiteFirst, 0},
-    {"ptGraduationHorzBlackFirst", "gradation-h-black", "256 grey columns, white at the right",
-     pattern::DrawGraduationHorzBlackFirst, 0},
-    {"ptGraduationVertWhiteFirst", "gradation-v-white", "256 grey rows, white at the top",
-     pattern::DrawGraduationVertWhiteFirst, 0},
-    {"ptGraduationVertBlackFirst", "gradation-v-black", "256 grey rows, white at the bottom",
-     pattern::DrawGraduationVertBlackFirst, 0},
-    {"ptApproximationWhite", "near-white", "near-white circle and square on white",
-     pattern::DrawApproximationWhite, 0},
-    {"ptApproximationBlack", "near-black", "near-black circle and square on black",
-     pattern::DrawApproximationBlack, 0},
-};
 
 constexpr char kUsageLine[] = "usage: chirarin-render PATTERN WIDTHxHEIGHT OUT.png\n";
 constexpr char kUsageRest[] =
@@ -75,10 +46,12 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, {}, lower, lower);
 }
 
-const Entry* Find(std::string_view name) {
-  for (const Entry& e : kPatterns) {
-    if ((!e.name.empty() && SameIgnoringCase(name, e.name)) || SameIgnoringCase(name, e.alias)) {
-      return &e;
+// The looks of every group, in the launcher's order, are what can be rendered.
+const rules::Look* Find(std::string_view name) {
+  for (const rules::Group& g : rules::kGroups) {
+    for (const rules::Look& e : g.cycle) {
+      if ((!e.name.empty() && SameIgnoringCase(name, e.name)) || SameIgnoringCase(name, e.alias))
+        return &e;
     }
   }
   return nullptr;
@@ -86,11 +59,13 @@ const Entry* Find(std::string_view name) {
 
 void List() {
   std::string text;
-  for (const Entry& e : kPatterns) {
-    std::string names =
-        e.name.empty() ? std::string(e.alias) : std::string(e.name) + ", " + std::string(e.alias);
-    names.resize(std::max<std::size_t>(names.size(), 48), ' ');
-    text += names + " " + std::string(e.description) + "\n";
+  for (const rules::Group& g : rules::kGroups) {
+    for (const rules::Look& e : g.cycle) {
+      std::string names =
+          e.name.empty() ? std::string(e.alias) : std::string(e.name) + ", " + std::string(e.alias);
+      names.resize(std::max<std::size_t>(names.size(), 48), ' ');
+      text += names + " " + std::string(e.description) + "\n";
+    }
   }
   Print(Stream::kOut, text);
 }
@@ -147,7 +122,7 @@ int Run(const std::vector<std::string>& args) {
   const std::string_view name = operands[0], size_arg = operands[1];
   const std::string target(operands[2]);
 
-  const Entry* entry = Find(name);
+  const rules::Look* entry = Find(name);
   if (!entry) return Fail(kBadInput, "unknown pattern '" + std::string(name) + "' (see --list)");
 
   const auto x = size_arg.find('x');
@@ -174,10 +149,10 @@ int Run(const std::vector<std::string>& args) {
     return Fail(kFailed, "not enough memory for " + std::string(size_arg));
   }
   pattern::Canvas canvas(*surface);
-  if (entry->routine) {
-    entry->routine(canvas, surface->Width(), surface->Height());
+  if (entry->Drawn()) {
+    pattern::RoutineFor(entry->number)(canvas, surface->Width(), surface->Height());
   } else {
-    canvas.SetBrushColor(entry->solid);
+    canvas.SetBrushColor(entry->color);
     canvas.FillRect(0, 0, surface->Width(), surface->Height());
   }
 
