@@ -1,5 +1,6 @@
 #include "windows/Main.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +14,41 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 constexpr int kFirstId = 100;  // control ids: kFirstId + the component's index in the form
+constexpr UINT kBaseDpi = 96;  // the DPI of the form's pixels
+// Where a button's picture lies inside its frame, at 96 DPI, and how far a press moves it.
+constexpr int kPictureInset = 2;
+constexpr int kPressedShift = 1;
+constexpr int kFocusInset = 4;
+// A fixed dialog frame with the close box only, and no icon in the title bar.
+constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE;
+
+// The per-monitor DPI functions of Windows 10 1607 and later, looked up at run time: on Windows 7
+// and 8.1 a window has the DPI of the screen, and its frame the screen's metrics.
+template <class Function>
+Function User32Function(const char* name) {
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+                : nullptr;
+}
+
+UINT DpiOf(HWND hwnd) {
+  using GetDpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto get_dpi = User32Function<GetDpiForWindow>("GetDpiForWindow");
+  if (get_dpi != nullptr)
+    if (const UINT dpi = get_dpi(hwnd); dpi != 0) return dpi;
+  const HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+}
+
+void AdjustForDpi(RECT* frame, UINT dpi) {
+  using AdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust = User32Function<AdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+  if (adjust == nullptr || !adjust(frame, kStyle, FALSE, kExStyle, dpi))
+    AdjustWindowRectEx(frame, kStyle, FALSE, kExStyle);
+}
 
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
@@ -38,11 +74,32 @@ std::wstring InstalledFace() {
   return chosen;
 }
 
+// Draws text in r, line under line one em apart (the forms' line box, as the Qt launcher has it;
+// the system's line would be the font's cell, a pixel or two taller, and the last line of a label
+// would not fit), each line broken before the first character that would not fit the width.
+void DrawLines(HDC dc, const RECT& r, std::wstring_view text, int em) {
+  const int width = r.right - r.left;
+  int y = r.top;
+  while (!text.empty() && y < r.bottom) {
+    const std::size_t end = std::min(text.find(L'\n'), text.size());
+    int fit = 0;
+    SIZE size;
+    GetTextExtentExPointW(dc, text.data(), static_cast<int>(end), width, &fit, nullptr, &size);
+    const std::size_t shown = std::clamp<std::size_t>(static_cast<std::size_t>(fit), 1, end);
+    ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &r, text.data(),
+                static_cast<UINT>(end == 0 ? 0 : shown), nullptr);
+    text.remove_prefix(end == 0 ? 1 : shown);
+    if (end != 0 && shown == end && !text.empty() && text.front() == L'\n') text.remove_prefix(1);
+    y += em;
+  }
+}
+
 // A group box hands the colours of its labels to the launcher, which chooses them, and paints its
 // inside in the button face: the launcher, which clips its children, does not.
 LRESULT CALLBACK GroupBoxProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   const auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (message == WM_CTLCOLORSTATIC) return SendMessageW(GetParent(hwnd), message, w, l);
+  if (message == WM_CTLCOLORSTATIC || message == WM_DRAWITEM)
+    return SendMessageW(GetParent(hwnd), message, w, l);
   if (message == WM_ERASEBKGND) {
     RECT r;
     GetClientRect(hwnd, &r);
@@ -70,15 +127,13 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
   windows::RegisterWindowClass<TfrmMain>(app, L"TfrmMain", 0,
                                          reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                                          LoadCursorW(nullptr, IDC_ARROW));
-  // A fixed dialog frame with the close box only, and no icon in the title bar.
-  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE;
-  RECT frame{0, 0, form.bounds.width, form.bounds.height};
-  AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-  handle_ = CreateWindowExW(ex_style, L"TfrmMain", windows::Widen(form.caption).c_str(), style,
-                            form.bounds.left, form.bounds.top, frame.right - frame.left,
-                            frame.bottom - frame.top, app.Handle(), nullptr, app.Instance(), this);
+  // Made at the form's size and laid out at its monitor's DPI once it is there.
+  const SIZE frame = FrameSize(kBaseDpi);
+  handle_ = CreateWindowExW(kExStyle, L"TfrmMain", windows::Widen(form.caption).c_str(), kStyle,
+                            form.bounds.left, form.bounds.top, frame.cx, frame.cy, app.Handle(),
+                            nullptr, app.Instance(), this);
   if (handle_ == nullptr) throw windows::Exception("The launcher window cannot be created");
+  dpi_ = DpiOf(handle_);
   // The window menu holds only Move and Close.
   const HMENU menu = GetSystemMenu(handle_, FALSE);
   for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
@@ -87,13 +142,13 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
   components_.reserve(form.components.size());
   for (std::size_t i = 0; i < form.components.size(); ++i) {
     const forms::Component& c = form.components[i];
-    Component made{&c, nullptr, nullptr, {}};
+    Component made{&c, nullptr, nullptr, {}, {}, nullptr};
     const HWND parent = c.parent < 0 ? handle_ : components_.at(c.parent).handle;
     const wchar_t* window_class = L"STATIC";
     DWORD control_style = WS_CHILD | WS_VISIBLE;
     switch (c.kind) {
       case forms::Kind::kLabel:
-        control_style |= SS_LEFT | SS_NOPREFIX;
+        control_style |= SS_OWNERDRAW;  // its lines one em apart
         break;
       case forms::Kind::kPictureButton:
         window_class = L"BUTTON";
@@ -116,13 +171,16 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + i)), app.Instance(), nullptr);
     if (made.handle == nullptr)
       throw windows::Exception("Component " + std::string(c.name) + " cannot be created");
-    SendMessageW(made.handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(c.font)), FALSE);
     if (c.kind == forms::Kind::kGroupBox) {
       SetWindowLongPtrW(made.handle, GWLP_USERDATA, GetWindowLongPtrW(made.handle, GWLP_WNDPROC));
       SetWindowLongPtrW(made.handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GroupBoxProcedure));
     }
     components_.push_back(std::move(made));
   }
+  Layout();
+  const SIZE scaled = FrameSize(dpi_);
+  SetWindowPos(handle_, nullptr, 0, 0, scaled.cx, scaled.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // The tab order is the order of the windowed controls among their siblings.
   HWND after = HWND_TOP;
   for (std::int32_t order = 0; order < static_cast<std::int32_t>(components_.size()); ++order) {
@@ -136,13 +194,58 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
 
 TfrmMain::~TfrmMain() = default;
 
+int TfrmMain::Scaled(int length) const {
+  return MulDiv(length, static_cast<int>(dpi_), static_cast<int>(kBaseDpi));
+}
+
+RECT TfrmMain::Scaled(const forms::Rect& r) const {
+  return {Scaled(r.left), Scaled(r.top), Scaled(r.left + r.width), Scaled(r.top + r.height)};
+}
+
+SIZE TfrmMain::FrameSize(UINT dpi) const {
+  const forms::Rect& client = forms::kMainForm.bounds;
+  const auto scaled = [&](int length) {
+    return MulDiv(length, static_cast<int>(dpi), static_cast<int>(kBaseDpi));
+  };
+  RECT frame{0, 0, scaled(client.width), scaled(client.height)};
+  AdjustForDpi(&frame, dpi);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void TfrmMain::Layout() {
+  // The new fonts are made while the controls still hold the old ones, which go after.
+  std::vector<std::pair<forms::Font, Font>> old_fonts;
+  old_fonts.swap(fonts_);
+  for (Component& c : components_) {
+    const RECT r = Scaled(c.form->bounds);
+    SetWindowPos(c.handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    c.font = FontFor(c.form->font);
+    SendMessageW(c.handle, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), TRUE);
+  }
+  ScalePictures();
+}
+
+void TfrmMain::ScalePictures() {
+  const std::uint32_t face = ToPixel(GetSysColor(COLOR_BTNFACE));
+  // The picture from the scaled inset to the scaled inset from the far edges.
+  for (Component& c : components_) {
+    if (c.picture.pixels.empty()) continue;
+    const int from = Scaled(kPictureInset);
+    const int width = Scaled(kPictureInset + c.picture.width) - from;
+    const int height = Scaled(kPictureInset + c.picture.height) - from;
+    c.shown = windows::Scaled(windows::Masked(c.picture, face), width, height);
+    InvalidateRect(c.handle, nullptr, FALSE);
+  }
+}
+
 HFONT TfrmMain::FontFor(const forms::Font& font) {
   for (const auto& [made_for, made] : fonts_)
     if (made_for == font) return made.get();
   if (face_.empty()) face_ = InstalledFace();
-  Font made(CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                        SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, face_.c_str()));
+  Font made(CreateFontW(Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                        FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face_.c_str()));
   if (!made) throw windows::Exception("The form's font cannot be created");
   fonts_.emplace_back(font, std::move(made));
   return fonts_.back().second.get();
@@ -179,6 +282,22 @@ void TfrmMain::bbtnApproximationClick() {
   frmDispArea->ShowPattern(pattern::ptApproximation);
 }
 
+COLORREF TfrmMain::TextColour(const Component* c) {
+  const pattern::Color colour = c ? c->form->font.color : forms::clWindowText;
+  return colour == forms::clWindowText ? GetSysColor(COLOR_WINDOWTEXT) : colour;
+}
+
+void TfrmMain::DrawLabel(const DRAWITEMSTRUCT& item) const {
+  const Component* c = ComponentOf(item.hwndItem);
+  if (c == nullptr) return;
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+  const HGDIOBJ was = SelectObject(item.hDC, c->font);
+  SetTextColor(item.hDC, TextColour(c));
+  SetBkMode(item.hDC, TRANSPARENT);
+  DrawLines(item.hDC, item.rcItem, windows::Widen(c->form->caption), -Scaled(c->form->font.height));
+  SelectObject(item.hDC, was);
+}
+
 void TfrmMain::DrawButton(const DRAWITEMSTRUCT& item) const {
   const Component* c = ComponentOf(item.hwndItem);
   if (c == nullptr) return;
@@ -186,19 +305,14 @@ void TfrmMain::DrawButton(const DRAWITEMSTRUCT& item) const {
   const bool pressed = item.itemState & ODS_SELECTED;
   DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
   // Every pixel of the lower-left pixel's colour shows the button face.
-  const windows::Picture& p = c->picture;
+  const windows::Picture& p = c->shown;
   if (!p.pixels.empty()) {
-    const std::uint32_t transparent = p.pixels[static_cast<std::size_t>(p.height - 1) * p.width];
-    const std::uint32_t face = ToPixel(GetSysColor(COLOR_BTNFACE));
-    std::vector<std::uint32_t> shown(p.pixels);
-    for (std::uint32_t& pixel : shown)
-      if (pixel == transparent) pixel = face;
-    const int shift = pressed ? 1 : 0;
-    windows::ShowPixels(item.hDC, 2 + shift, 2 + shift, p.width, p.height, shown.data());
+    const int at = Scaled(kPictureInset) + (pressed ? Scaled(kPressedShift) : 0);
+    windows::ShowPixels(item.hDC, at, at, p.width, p.height, p.pixels.data());
   }
   if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT) && focus_cues_) {
     RECT focus = item.rcItem;
-    InflateRect(&focus, -4, -4);
+    InflateRect(&focus, -Scaled(kFocusInset), -Scaled(kFocusInset));
     DrawFocusRect(item.hDC, &focus);
   }
 }
@@ -218,14 +332,17 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
       if (c && HIWORD(w) == BN_SETFOCUS) focus_ = c->handle;
       return 0;
     }
-    case WM_DRAWITEM:
-      DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      if (item.CtlType == ODT_STATIC)
+        DrawLabel(item);
+      else
+        DrawButton(item);
       return TRUE;
+    }
     case WM_CTLCOLORSTATIC: {
       const auto dc = reinterpret_cast<HDC>(w);
-      const Component* c = ComponentOf(reinterpret_cast<HWND>(l));
-      const pattern::Color colour = c ? c->form->font.color : forms::clWindowText;
-      SetTextColor(dc, colour == forms::clWindowText ? GetSysColor(COLOR_WINDOWTEXT) : colour);
+      SetTextColor(dc, TextColour(ComponentOf(reinterpret_cast<HWND>(l))));
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
@@ -241,6 +358,27 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         focus_cues_ = true;
         if (const HWND f = GetFocus()) InvalidateRect(f, nullptr, FALSE);
       }
+      return DefWindowProcW(hwnd, message, w, l);
+    case WM_GETDPISCALEDSIZE: {
+      // The size for the new DPI, as Layout makes it (not the frame's size scaled as a whole).
+      *reinterpret_cast<SIZE*>(l) = FrameSize(LOWORD(w));
+      return TRUE;
+    }
+    case WM_DPICHANGED: {
+      // Laid out anew around the centre it had (the suggested rectangle is not taken as it is).
+      RECT was;
+      GetWindowRect(hwnd, &was);
+      dpi_ = LOWORD(w);
+      Layout();
+      const SIZE size = FrameSize(dpi_);
+      SetWindowPos(hwnd, nullptr, (was.left + was.right - size.cx) / 2,
+                   (was.top + was.bottom - size.cy) / 2, size.cx, size.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_SYSCOLORCHANGE:
+      ScalePictures();  // their transparent colour shows the new face
       return DefWindowProcW(hwnd, message, w, l);
     case WM_CLOSE:
       PostQuitMessage(0);  // closing the main form ends the run

@@ -10,6 +10,10 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb_image_resize.h>
+
 namespace windows {
 
 Picture LoadPicture(HINSTANCE instance, std::string_view name) {
@@ -31,6 +35,37 @@ Picture LoadPicture(HINSTANCE instance, std::string_view name) {
     p.pixels[i] = 0xFF000000u | std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
   }
   return p;
+}
+
+Picture Masked(const Picture& p, std::uint32_t face) {
+  Picture out = p;
+  if (p.pixels.empty()) return out;
+  const std::uint32_t transparent = p.pixels[static_cast<std::size_t>(p.height - 1) * p.width];
+  for (std::uint32_t& pixel : out.pixels)
+    if (pixel == transparent) pixel = face;
+  return out;
+}
+
+Picture Scaled(const Picture& p, int width, int height) {
+  if (width == p.width && height == p.height) return p;
+  Picture out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  if (p.pixels.empty() || out.pixels.empty()) return out;
+  if (width % p.width == 0 && height % p.height == 0) {
+    const int across = width / p.width, down = height / p.height;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        out.pixels[static_cast<std::size_t>(y) * width + x] =
+            p.pixels[static_cast<std::size_t>(y / down) * p.width + x / across];
+    return out;
+  }
+  // Four 8-bit channels as they lie in memory (B, G, R and the opaque A), each on its own.
+  if (!stbir_resize_uint8_generic(reinterpret_cast<const unsigned char*>(p.pixels.data()), p.width,
+                                  p.height, 0, reinterpret_cast<unsigned char*>(out.pixels.data()),
+                                  width, height, 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+                                  STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
+                                  nullptr))
+    throw Exception("A picture cannot be scaled");
+  return out;
 }
 
 void ShowPixels(HDC dc, int x, int y, int width, int height, const std::uint32_t* pixels) {
