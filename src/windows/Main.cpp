@@ -178,9 +178,7 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
     components_.push_back(std::move(made));
   }
   Layout();
-  const SIZE scaled = FrameSize(dpi_);
-  SetWindowPos(handle_, nullptr, 0, 0, scaled.cx, scaled.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Resize(nullptr);
   // The tab order is the order of the windowed controls among their siblings.
   HWND after = HWND_TOP;
   for (std::int32_t order = 0; order < static_cast<std::int32_t>(components_.size()); ++order) {
@@ -210,6 +208,25 @@ SIZE TfrmMain::FrameSize(UINT dpi) const {
   RECT frame{0, 0, scaled(client.width), scaled(client.height)};
   AdjustForDpi(&frame, dpi);
   return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void TfrmMain::Resize(const POINT* centre) {
+  const forms::Rect& form = forms::kMainForm.bounds;
+  const SIZE client{Scaled(form.width), Scaled(form.height)};
+  SIZE size = FrameSize(dpi_);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const UINT keep = centre ? 0 : SWP_NOMOVE;
+    SetWindowPos(handle_, nullptr, centre ? centre->x - size.cx / 2 : 0,
+                 centre ? centre->y - size.cy / 2 : 0, size.cx, size.cy,
+                 keep | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame may have the metrics of another DPI than the window's (Wine's frames have those
+    // of the system's DPI): the client area then keeps its size, and the frame takes the rest.
+    RECT got;
+    GetClientRect(handle_, &got);
+    if (got.right == client.cx && got.bottom == client.cy) break;
+    size.cx += client.cx - got.right;
+    size.cy += client.cy - got.bottom;
+  }
 }
 
 void TfrmMain::Layout() {
@@ -368,12 +385,10 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
       // Laid out anew around the centre it had (the suggested rectangle is not taken as it is).
       RECT was;
       GetWindowRect(hwnd, &was);
+      const POINT centre{(was.left + was.right) / 2, (was.top + was.bottom) / 2};
       dpi_ = LOWORD(w);
       Layout();
-      const SIZE size = FrameSize(dpi_);
-      SetWindowPos(hwnd, nullptr, (was.left + was.right - size.cx) / 2,
-                   (was.top + was.bottom - size.cy) / 2, size.cx, size.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Resize(&centre);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }

@@ -63,6 +63,9 @@ class TfrmMain {
   RECT Scaled(const forms::Rect& r) const;
   // The window's size, frame included, for its client area at dpi.
   SIZE FrameSize(UINT dpi) const;
+  // Gives the window the size of its client area at its DPI, around centre (a screen point) or
+  // where it is.
+  void Resize(const POINT* centre);
   // Sizes and places every component, makes the fonts and pictures, for the window's DPI.
   void Layout();
   void ScalePictures();

@@ -5,10 +5,18 @@
 // and the launcher is back; closing the launcher ends the process with 0, also while a pattern is
 // shown.
 //
+// At 120, 144 and 192 DPI (the prefix's LogPixels) the launcher is the form scaled by DPI/96:
+// its client size, its buttons' frames, its group box's frame and its pictures where the scaled
+// form puts them (sharp at 2×, smooth between), every text inside its label and not cut off at
+// its bottom, the titles' letters of the scaled height; the patterns exact as ever. A DPI change
+// sent as Windows sends it lays the launcher out for the new DPI around the same centre.
+//
 // Every test runs the program in a Wine prefix of its own (a copy of the one that the
 // windows_wine_prefix test makes per run): one prefix's processes share their screens' sizes.
 // Qt and GoogleTest before Xlib, whose macros (Bool, Status, None) clash with their names.
 #include <gtest/gtest.h>
+#include <QImage>
+#include <QString>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -17,10 +25,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "forms/main_form.h"
 #include "harness.h"
 #include "pattern/pattern.h"
 
@@ -32,6 +44,7 @@ const std::string kProgram = CHIRARIN_WINDOWS_EXE;
 const std::string kWine = CHIRARIN_WINE;
 const std::string kPrefixTemplate = CHIRARIN_WINE_PREFIX;
 const std::string kRes = CHIRARIN_RES;
+const std::string kSendDpiChanged = CHIRARIN_SEND_DPI_CHANGED;
 const char* const kLauncherTitle = "ちらりん";
 const char* const kDispTitle = "表示領域として使われます";
 const char* const kAppTitle = "chirarin";  // the exception display's caption
@@ -118,13 +131,27 @@ void PrintTo(const Setting& s, std::ostream* os) {
 // The program started on an X server of its own, in a Wine prefix of its own.
 class WindowsRun : public ::testing::Test {
  protected:
-  void StartProgram(const e2e::XServerOptions& options) {
+  // dpi: the prefix's DPI, in both places Wine reads it from.
+  void StartProgram(const e2e::XServerOptions& options, int dpi = 96) {
     std::string error;
     x_ = e2e::XServer::Start(options, &error);
     ASSERT_TRUE(x_) << error;
     window_manager_ = options.window_manager != e2e::WindowManager::kNone;
     prefix_ = x_->temp_dir() + "/wineprefix";
     ASSERT_TRUE(e2e::CopyWinePrefix(kPrefixTemplate, prefix_));
+    if (dpi != 96) {
+      char value[16];
+      std::snprintf(value, sizeof value, "%08x", dpi);
+      // The value Wine wrote for 96 DPI, and the one that the desktop's key lacks until it is set.
+      const std::string user = "'" + prefix_ + "/user.reg'",
+                        system = "'" + prefix_ + "/system.reg'";
+      const std::string set_dpi =
+          R"(sed -i 's/"LogPixels"=dword:00000060/"LogPixels"=dword:)" + std::string(value) +
+          "/' " + user + " " + system +
+          R"( && sed -i '/^\[Control Panel\\\\Desktop\] /a "LogPixels"=dword:)" + value + "' " +
+          user;
+      ASSERT_EQ(std::system(set_dpi.c_str()), 0) << set_dpi;
+    }
     // The program's exit status is what the shell around it records.
     status_path_ = x_->temp_dir() + "/status";
     program_ =
@@ -351,6 +378,251 @@ TEST_F(WindowsRun, SurfaceThatCannotBeAllocatedIsShownAndTheRunGoesOn) {
   EXPECT_TRUE(program_.Running());
 }
 #endif
+
+// ---- The launcher at other DPIs ----
+
+// A length of the form at dpi: the nearest device pixel, halves away from zero (592 × 373 at 144
+// DPI is 888 × 560, as the Qt launcher at the scale factor 1.5).
+int At(int length, int dpi) {
+  const int twice = 2 * length * dpi / 96;
+  return twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2);
+}
+
+// A rectangle of the form at dpi, scaled by its edges, in the client area.
+e2e::Rect At(const forms::Component& c, int dpi) {
+  int left = At(c.bounds.left, dpi), top = At(c.bounds.top, dpi);
+  int right = At(c.bounds.left + c.bounds.width, dpi);
+  int bottom = At(c.bounds.top + c.bounds.height, dpi);
+  if (c.parent >= 0) {
+    const forms::Component& parent = forms::kMainForm.components[c.parent];
+    const int x = At(parent.bounds.left, dpi), y = At(parent.bounds.top, dpi);
+    left += x, right += x, top += y, bottom += y;
+  }
+  return {left, top, right - left, bottom - top};
+}
+
+std::string Text(const e2e::Rect& r) {
+  std::ostringstream out;
+  out << r;
+  return out.str();
+}
+
+bool Inside(const e2e::Rect& r, int x, int y) {
+  return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// Ink: a pixel far from the face (the letters' smoothed edges and the frames' light lines aside).
+bool Ink(std::uint32_t pixel, std::uint32_t face) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>(pixel >> shift & 0xFF),
+              b = static_cast<int>(face >> shift & 0xFF);
+    if (std::abs(a - b) > 96) return true;
+  }
+  return false;
+}
+
+// A button's picture as the launcher shows it at dpi: its transparent colour made the face, then
+// scaled to the scaled picture's edges, each pixel repeated at whole factors.
+QImage ShownPicture(const char* name, std::uint32_t face, int dpi, Qt::TransformationMode mode) {
+  QImage picture = QImage(QString::fromStdString(kRes + "/" + name + ".png"))
+                       .convertToFormat(QImage::Format_RGB32);
+  const QRgb transparent = picture.pixel(0, picture.height() - 1);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) == transparent) picture.setPixel(x, y, face);
+  const int size = At(2 + picture.width(), dpi) - At(2, dpi);
+  return picture.scaled(size, size, Qt::IgnoreAspectRatio, mode);
+}
+
+// What is wrong with the launcher's client area (as the screen shows it) for the form at dpi; one
+// line each, none when it is right.
+std::vector<std::string> LayoutFaults(const e2e::Image& client, int dpi) {
+  std::vector<std::string> faults;
+  const auto fault = [&](const std::string& what, long long count = 1) {
+    if (count != 0) faults.push_back(what + (count == 1 ? "" : ": " + std::to_string(count)));
+  };
+  const forms::Form& form = forms::kMainForm;
+  if (client.width != At(form.bounds.width, dpi) || client.height != At(form.bounds.height, dpi)) {
+    fault("client area " + std::to_string(client.width) + "x" + std::to_string(client.height));
+    return faults;
+  }
+  const std::uint32_t face = client.At(At(8, dpi), At(90, dpi));
+  const auto ink = [&](int x, int y) { return Ink(client.At(x, y), face); };
+  // Where something may be drawn: the buttons, the labels, the group box.
+  std::vector<e2e::Rect> drawn;
+  for (const forms::Component& c : form.components) {
+    const e2e::Rect r = At(c, dpi);
+    drawn.push_back(r);
+    const std::string name(c.name);
+    if (c.kind != forms::Kind::kLabel) {
+      // The frame's outer lines along the rectangle's edges (their middle halves): the shadow
+      // right and below on the rectangle's last pixels, the face just outside all round. (A group
+      // box's line at the top lies lower, in the middle of its caption's line.)
+      const auto drawn_at = [&](int x, int y) { return client.At(x, y) != face; };
+      long long off = 0;
+      for (int y = r.y + r.height / 4; y < r.y + 3 * r.height / 4; ++y)
+        off += drawn_at(r.x - 1, y) + drawn_at(r.x + r.width, y) + !drawn_at(r.x + r.width - 1, y);
+      for (int x = r.x + r.width / 4; x < r.x + 3 * r.width / 4; ++x)
+        off +=
+            drawn_at(x, r.y - 1) + drawn_at(x, r.y + r.height) + !drawn_at(x, r.y + r.height - 1);
+      fault(name + ": frame off its scaled rectangle " + Text(r), off);
+    }
+    if (c.kind == forms::Kind::kPictureButton) {
+      const bool whole = dpi % 96 == 0;
+      const QImage expected = ShownPicture(
+          c.picture.data(), face, dpi, whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+      const int at = At(2, dpi);
+      const e2e::Image shown =
+          e2e::Crop(client, {r.x + at, r.y + at, expected.width(), expected.height()});
+      long long far = 0;
+      std::set<std::uint32_t> colours, source_colours;
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+          const std::uint32_t want = expected.pixel(x, y) | 0xFF000000u, got = shown.At(x, y);
+          // Smoothing may weigh the neighbours otherwise than Qt does; never by a third.
+          far += whole ? want != got : Ink(got, want);
+          colours.insert(got);
+        }
+      }
+      fault(name + ": picture pixels off " + (whole ? "(exact)" : "(smooth)"), far);
+      if (!whole) {
+        const QImage nearest = ShownPicture(c.picture.data(), face, dpi, Qt::FastTransformation);
+        for (int y = 0; y < nearest.height(); ++y)
+          for (int x = 0; x < nearest.width(); ++x)
+            source_colours.insert(nearest.pixel(x, y) | 0xFF000000u);
+        // Each pixel repeated would show no colour that the picture does not have.
+        if (colours.size() <= source_colours.size()) fault(name + ": picture not smoothed");
+      }
+    }
+    if (c.kind == forms::Kind::kLabel) {
+      // The letters, not cut off at the label's bottom: no ink on its last row.
+      int top = r.y + r.height, bottom = r.y - 1;
+      long long last_row = 0;
+      for (int y = r.y; y < r.y + r.height; ++y) {
+        for (int x = r.x; x < r.x + r.width; ++x) {
+          if (!ink(x, y)) continue;
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          last_row += y == r.y + r.height - 1;
+        }
+      }
+      if (bottom < top) {
+        fault(name + ": no text");
+        continue;
+      }
+      fault(name + ": text cut off at the bottom of " + Text(r), last_row);
+      // A one-line title's letters: 75 % to 100 % of the font's character height.
+      const int em = At(-c.font.height, dpi);
+      if (c.font.height == -16 && (4 * (bottom - top + 1) < 3 * em || bottom - top + 1 > em))
+        fault(name + ": letters " + std::to_string(bottom - top + 1) + " pixels high, not of " +
+              std::to_string(em));
+    }
+  }
+  // Nothing outside them: no text beyond its label, nothing out of place.
+  long long stray = 0;
+  for (int y = 0; y < client.height; ++y)
+    for (int x = 0; x < client.width; ++x)
+      stray += ink(x, y) && std::none_of(drawn.begin(), drawn.end(),
+                                         [&](const e2e::Rect& r) { return Inside(r, x, y); });
+  fault("ink outside every component", stray);
+  return faults;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines)
+    out += line + "\n";
+  return out;
+}
+
+// The launcher at the prefix's DPI, without a window manager, on a screen that holds it at 2×.
+class LauncherAtDpi : public WindowsRun {
+ protected:
+  void StartAt(int dpi) {
+    e2e::XServerOptions options;
+    options.width = 1600;
+    options.height = 1000;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(options, dpi));
+  }
+  // Waits until the launcher is laid out for dpi; the faults found last, if it never is.
+  std::vector<std::string> WaitForLayout(int dpi) {
+    std::vector<std::string> faults;
+    if (e2e::WaitFor(
+            [&] {
+              faults = LayoutFaults(e2e::Crop(x_->GrabScreen(), Client()), dpi);
+              return faults.empty();
+            },
+            kSettle))
+      return {};
+    e2e::SavePng(e2e::Crop(x_->GrabScreen(), Client()), ::testing::TempDir(),
+                 "launcher-at-" + std::to_string(dpi));
+    return faults;
+  }
+};
+
+class WindowsAtDpi : public LauncherAtDpi, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowsAtDpi, LauncherIsTheFormScaled) {
+  const int dpi = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartAt(dpi));
+  const std::vector<std::string> faults = WaitForLayout(dpi);
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+  // Centred as at 96 DPI.
+  const e2e::Rect client = Client();
+  EXPECT_EQ(client.x, (x_->width() - client.width) / 2) << client;
+}
+
+TEST_P(WindowsAtDpi, PatternsStayExactInDevicePixels) {
+  const int dpi = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartAt(dpi));
+  ASSERT_TRUE(WaitForLayout(dpi).empty());
+  const e2e::Rect c = Client();
+  for (const Button* b : {&kButtons[0], &kButtons[2]}) {
+    SCOPED_TRACE(b->name);
+    // The button's middle, where the scaled form has it.
+    x_->Press(e2e::kLeft, c.x + At(b->x + 32, dpi), c.y + At(b->y + 32, dpi), 80ms);
+    long long bad = 0;
+    EXPECT_TRUE(Shows(b->looks.front(), &bad)) << bad << " pixels differ\n" << program_.Output();
+    x_->Press(e2e::kRight, x_->width() / 2, x_->height() / 2);
+    ASSERT_TRUE(LauncherBack());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, WindowsAtDpi, ::testing::Values(120, 144, 192),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+struct DpiChange {
+  int from, to;
+};
+
+class WindowsDpiChange : public LauncherAtDpi, public ::testing::WithParamInterface<DpiChange> {};
+
+// Moved to a monitor of another DPI (told so as Windows tells it): laid out anew for it, fonts and
+// pictures included, its centre where it was.
+TEST_P(WindowsDpiChange, LaidOutAnewAroundItsCentre) {
+  const DpiChange change = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartAt(change.from));
+  ASSERT_TRUE(WaitForLayout(change.from).empty());
+  const e2e::Rect before = Client();
+  e2e::Process sent = x_->Launch({kWine, kSendDpiChanged, std::to_string(change.to)},
+                                 {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all"});
+  ASSERT_EQ(sent.Wait(), 0) << sent.Output();
+  const std::vector<std::string> faults = WaitForLayout(change.to);
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+  const e2e::Rect after = Client();
+  // The frame's centre kept: across exactly (to the pixel that halving rounds off); down, the
+  // client area's centre moves by half of what the title bar grows.
+  EXPECT_LE(std::abs((2 * after.x + after.width) - (2 * before.x + before.width)), 2)
+      << before << " then " << after;
+  EXPECT_LE(std::abs((2 * after.y + after.height) - (2 * before.y + before.height)), 40)
+      << before << " then " << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, WindowsDpiChange,
+                         ::testing::Values(DpiChange{96, 192}, DpiChange{192, 120}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.from) + "to" +
+                                  std::to_string(info.param.to);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Settings, WindowsProgram,
                          ::testing::Values(Setting{false, 1024, 768}, Setting{true, 1024, 768},
