@@ -434,9 +434,11 @@ QImage ShownPicture(const char* name, std::uint32_t face, int dpi, Qt::Transform
   return picture.scaled(size, size, Qt::IgnoreAspectRatio, mode);
 }
 
-// What is wrong with the launcher's client area (as the screen shows it) for the form at dpi; one
-// line each, none when it is right.
-std::vector<std::string> LayoutFaults(const e2e::Image& client, int dpi) {
+// What is wrong with the launcher's client area (as the screen shows it) for the form at dpi, the
+// button `pressed` held down (its picture moved right and down by a pixel of the form); one line
+// each, none when it is right.
+std::vector<std::string> LayoutFaults(const e2e::Image& client, int dpi,
+                                      std::string_view pressed = {}) {
   std::vector<std::string> faults;
   const auto fault = [&](const std::string& what, long long count = 1) {
     if (count != 0) faults.push_back(what + (count == 1 ? "" : ": " + std::to_string(count)));
@@ -457,21 +459,24 @@ std::vector<std::string> LayoutFaults(const e2e::Image& client, int dpi) {
     if (c.kind != forms::Kind::kLabel) {
       // The frame's outer lines along the rectangle's edges (their middle halves): the shadow
       // right and below on the rectangle's last pixels, the face just outside all round. (A group
-      // box's line at the top lies lower, in the middle of its caption's line.)
+      // box's line at the top lies lower, in the middle of its caption's line. A held button's
+      // picture, moved, reaches its last pixels.)
       const auto drawn_at = [&](int x, int y) { return client.At(x, y) != face; };
+      const bool held = c.name == pressed;
       long long off = 0;
       for (int y = r.y + r.height / 4; y < r.y + 3 * r.height / 4; ++y)
-        off += drawn_at(r.x - 1, y) + drawn_at(r.x + r.width, y) + !drawn_at(r.x + r.width - 1, y);
+        off += drawn_at(r.x - 1, y) + drawn_at(r.x + r.width, y) +
+               (!held && !drawn_at(r.x + r.width - 1, y));
       for (int x = r.x + r.width / 4; x < r.x + 3 * r.width / 4; ++x)
-        off +=
-            drawn_at(x, r.y - 1) + drawn_at(x, r.y + r.height) + !drawn_at(x, r.y + r.height - 1);
+        off += drawn_at(x, r.y - 1) + drawn_at(x, r.y + r.height) +
+               (!held && !drawn_at(x, r.y + r.height - 1));
       fault(name + ": frame off its scaled rectangle " + Text(r), off);
     }
     if (c.kind == forms::Kind::kPictureButton) {
       const bool whole = dpi % 96 == 0;
       const QImage expected = ShownPicture(
           c.picture.data(), face, dpi, whole ? Qt::FastTransformation : Qt::SmoothTransformation);
-      const int at = At(2, dpi);
+      const int at = At(2, dpi) + (c.name == pressed ? At(1, dpi) : 0);
       const e2e::Image shown =
           e2e::Crop(client, {r.x + at, r.y + at, expected.width(), expected.height()});
       long long far = 0;
@@ -544,11 +549,11 @@ class LauncherAtDpi : public WindowsRun {
     ASSERT_NO_FATAL_FAILURE(StartProgram(options, dpi));
   }
   // Waits until the launcher is laid out for dpi; the faults found last, if it never is.
-  std::vector<std::string> WaitForLayout(int dpi) {
+  std::vector<std::string> WaitForLayout(int dpi, std::string_view pressed = {}) {
     std::vector<std::string> faults;
     if (e2e::WaitFor(
             [&] {
-              faults = LayoutFaults(e2e::Crop(x_->GrabScreen(), Client()), dpi);
+              faults = LayoutFaults(e2e::Crop(x_->GrabScreen(), Client()), dpi, pressed);
               return faults.empty();
             },
             kSettle))
@@ -578,8 +583,11 @@ TEST_P(WindowsAtDpi, PatternsStayExactInDevicePixels) {
   const e2e::Rect c = Client();
   for (const Button* b : {&kButtons[0], &kButtons[2]}) {
     SCOPED_TRACE(b->name);
-    // The button's middle, where the scaled form has it.
-    x_->Press(e2e::kLeft, c.x + At(b->x + 32, dpi), c.y + At(b->y + 32, dpi), 80ms);
+    // The button's middle, where the scaled form has it; held down, its picture moves.
+    x_->PressOnly(e2e::kLeft, c.x + At(b->x + 32, dpi), c.y + At(b->y + 32, dpi));
+    const std::vector<std::string> faults = WaitForLayout(dpi, b->name);
+    x_->Release(e2e::kLeft);
+    EXPECT_TRUE(faults.empty()) << "held down:\n" << Joined(faults);
     long long bad = 0;
     EXPECT_TRUE(Shows(b->looks.front(), &bad)) << bad << " pixels differ\n" << program_.Output();
     x_->Press(e2e::kRight, x_->width() / 2, x_->height() / 2);
@@ -593,6 +601,10 @@ INSTANTIATE_TEST_SUITE_P(Dpi, WindowsAtDpi, ::testing::Values(120, 144, 192),
 struct DpiChange {
   int from, to;
 };
+
+void PrintTo(const DpiChange& c, std::ostream* os) {
+  *os << c.from << " to " << c.to;
+}
 
 class WindowsDpiChange : public LauncherAtDpi, public ::testing::WithParamInterface<DpiChange> {};
 
