@@ -8,7 +8,8 @@
 // At 120, 144 and 192 DPI (the prefix's LogPixels) the launcher is the form scaled by DPI/96:
 // its client size, its buttons' frames, its group box's frame and its pictures where the scaled
 // form puts them (sharp at 2×, smooth between), every text inside its label and not cut off at
-// its bottom, the titles' letters of the scaled height; the patterns exact as ever. A DPI change
+// its bottom, the titles' letters of the scaled height; a held button's picture moved and the focus
+// frame inset by the scaled pixels; the patterns exact as ever. A DPI change
 // sent as Windows sends it lays the launcher out for the new DPI around the same centre.
 //
 // Every test runs the program in a Wine prefix of its own (a copy of the one that the
@@ -593,6 +594,44 @@ TEST_P(WindowsAtDpi, PatternsStayExactInDevicePixels) {
     x_->Press(e2e::kRight, x_->width() / 2, x_->height() / 2);
     ASSERT_TRUE(LauncherBack());
   }
+}
+
+// Once the keyboard is used the focused button shows its focus frame, inset by the scaled 4 pixels:
+// what changes on the screen is that frame's dotted outline and nothing else.
+TEST_P(WindowsAtDpi, FocusFrameAtTheScaledInset) {
+  const int dpi = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartAt(dpi));
+  ASSERT_TRUE(WaitForLayout(dpi).empty());
+  const e2e::Rect c = Client();
+  const e2e::Image before = e2e::Crop(x_->GrabScreen(), c);
+  // The keys go where the pointer is (over the texts); Tab moves the focus to the second button.
+  x_->MovePointer(c.x + At(300, dpi), c.y + At(200, dpi));
+  PressKey(x_->display(), XK_Tab);
+  const forms::Component* second = nullptr;
+  for (const forms::Component& component : forms::kMainForm.components)
+    if (component.tabOrder == 1) second = &component;
+  ASSERT_NE(second, nullptr);
+  const e2e::Rect b = At(*second, dpi);
+  const int inset = At(4, dpi);
+  const e2e::Rect frame{b.x + inset, b.y + inset, b.width - 2 * inset, b.height - 2 * inset};
+  const auto on_outline = [&](int x, int y) {
+    return Inside(frame, x, y) && (x == frame.x || x == frame.x + frame.width - 1 || y == frame.y ||
+                                   y == frame.y + frame.height - 1);
+  };
+  long long outline = 0, elsewhere = 0;
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        const e2e::Image after = e2e::Crop(x_->GrabScreen(), c);
+        outline = elsewhere = 0;
+        for (int y = 0; y < after.height; ++y)
+          for (int x = 0; x < after.width; ++x)
+            if (after.At(x, y) != before.At(x, y)) ++(on_outline(x, y) ? outline : elsewhere);
+        // Dotted: every other pixel of the outline at least.
+        return outline >= frame.width + frame.height - 4;
+      },
+      kSettle))
+      << outline << " pixels of the outline " << frame << " changed, " << elsewhere << " elsewhere";
+  EXPECT_EQ(elsewhere, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, WindowsAtDpi, ::testing::Values(120, 144, 192),
