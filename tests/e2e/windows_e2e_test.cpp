@@ -9,8 +9,8 @@
 // its client size, its buttons' frames, its group box's frame and its pictures where the scaled
 // form puts them (sharp at 2×, smooth between), every text inside its label and not cut off at
 // its bottom, the titles' letters of the scaled height; a held button's picture moved and the focus
-// frame inset by the scaled pixels; the patterns exact as ever. A DPI change
-// sent as Windows sends it lays the launcher out for the new DPI around the same centre.
+// frame inset by the scaled pixels; the patterns exact as ever. A DPI change sent as Windows sends
+// it lays the launcher out for the new DPI around the same centre.
 //
 // Every test runs the program in a Wine prefix of its own (a copy of the one that the
 // windows_wine_prefix test makes per run): one prefix's processes share their screens' sizes.
