@@ -48,7 +48,6 @@ const std::string kRes = CHIRARIN_RES;
 const std::string kSendDpiChanged = CHIRARIN_SEND_DPI_CHANGED;
 const char* const kLauncherTitle = "ちらりん";
 const char* const kDispTitle = "表示領域として使われます";
-const char* const kAppTitle = "chirarin";  // the exception display's caption
 // How long the program may take to come up, or to show a pattern: a bound on failure, not a
 // timing goal.
 constexpr auto kSettle = 30s;
@@ -348,6 +347,7 @@ TEST_P(WindowsProgram, ClosingTheLauncherWhileAPatternIsShownEndsTheProcessWithZ
 // display, the display area stays hidden, and once the display is dismissed the run goes on. (The
 // 64-bit program would have the memory; no screen an X server can have is too large for it.)
 TEST_F(WindowsRun, SurfaceThatCannotBeAllocatedIsShownAndTheRunGoesOn) {
+  const char* const kAppTitle = "chirarin";  // the exception display's caption
   e2e::XServerOptions options;
   options.width = 24000;
   options.height = 24000;
