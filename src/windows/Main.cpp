@@ -81,15 +81,16 @@ void DrawLines(HDC dc, const RECT& r, std::wstring_view text, int em) {
   const int width = r.right - r.left;
   int y = r.top;
   while (!text.empty() && y < r.bottom) {
-    const std::size_t end = std::min(text.find(L'\n'), text.size());
+    const std::size_t end = std::min(text.find(L'\n'), text.size());  // up to the line break
     int fit = 0;
     SIZE size;
     GetTextExtentExPointW(dc, text.data(), static_cast<int>(end), width, &fit, nullptr, &size);
-    const std::size_t shown = std::clamp<std::size_t>(static_cast<std::size_t>(fit), 1, end);
-    ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &r, text.data(),
-                static_cast<UINT>(end == 0 ? 0 : shown), nullptr);
-    text.remove_prefix(end == 0 ? 1 : shown);
-    if (end != 0 && shown == end && !text.empty() && text.front() == L'\n') text.remove_prefix(1);
+    // At least one character a line, so that a label narrower than one still goes on.
+    const std::size_t shown =
+        end == 0 ? 0 : std::clamp<std::size_t>(static_cast<std::size_t>(fit), 1, end);
+    ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &r, text.data(), static_cast<UINT>(shown), nullptr);
+    text.remove_prefix(shown);
+    if (shown == end && !text.empty()) text.remove_prefix(1);  // the line break
     y += em;
   }
 }
