@@ -110,14 +110,9 @@ LRESULT CALLBACK GroupBoxProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) 
   return CallWindowProcW(base, hwnd, message, w, l);
 }
 
-std::uint32_t ToPixel(COLORREF c) {
-  return 0xFF000000u | std::uint32_t{GetRValue(c)} << 16 | std::uint32_t{GetGValue(c)} << 8 |
-         GetBValue(c);
-}
-
 }  // namespace
 
-TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
+TfrmMain::TfrmMain(windows::Application& app) : FApp(app) {
   const forms::Form& form = forms::kMainForm;
   static constexpr std::pair<std::string_view, Handler> kHandlers[] = {
       {"bbtnClossHatchClick", &TfrmMain::bbtnClossHatchClick},
@@ -130,21 +125,21 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
                                          LoadCursorW(nullptr, IDC_ARROW));
   // Made at the form's size and laid out at its monitor's DPI once it is there.
   const SIZE frame = FrameSize(kBaseDpi);
-  handle_ = CreateWindowExW(kExStyle, L"TfrmMain", windows::Widen(form.caption).c_str(), kStyle,
+  FHandle = CreateWindowExW(kExStyle, L"TfrmMain", windows::Widen(form.caption).c_str(), kStyle,
                             form.bounds.left, form.bounds.top, frame.cx, frame.cy, app.Handle(),
                             nullptr, app.Instance(), this);
-  if (handle_ == nullptr) throw windows::Exception("The launcher window cannot be created");
-  dpi_ = DpiOf(handle_);
+  if (FHandle == nullptr) throw windows::Exception("The launcher window cannot be created");
+  FDpi = DpiOf(FHandle);
   // The window menu holds only Move and Close.
-  const HMENU menu = GetSystemMenu(handle_, FALSE);
+  const HMENU menu = GetSystemMenu(FHandle, FALSE);
   for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
     DeleteMenu(menu, command, MF_BYCOMMAND);
 
-  components_.reserve(form.components.size());
+  FComponents.reserve(form.components.size());
   for (std::size_t i = 0; i < form.components.size(); ++i) {
     const forms::Component& c = form.components[i];
     Component made{&c, nullptr, nullptr, {}, {}, nullptr};
-    const HWND parent = c.parent < 0 ? handle_ : components_.at(c.parent).handle;
+    const HWND parent = c.parent < 0 ? FHandle : FComponents.at(c.parent).handle;
     const wchar_t* window_class = L"STATIC";
     DWORD control_style = WS_CHILD | WS_VISIBLE;
     switch (c.kind) {
@@ -176,14 +171,14 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
       SetWindowLongPtrW(made.handle, GWLP_USERDATA, GetWindowLongPtrW(made.handle, GWLP_WNDPROC));
       SetWindowLongPtrW(made.handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GroupBoxProcedure));
     }
-    components_.push_back(std::move(made));
+    FComponents.push_back(std::move(made));
   }
   Layout();
   Resize(nullptr);
   // The tab order is the order of the windowed controls among their siblings.
   HWND after = HWND_TOP;
-  for (std::int32_t order = 0; order < static_cast<std::int32_t>(components_.size()); ++order) {
-    for (const Component& c : components_) {
+  for (std::int32_t order = 0; order < static_cast<std::int32_t>(FComponents.size()); ++order) {
+    for (const Component& c : FComponents) {
       if (c.form->tabOrder != order || c.form->parent >= 0) continue;
       SetWindowPos(c.handle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       after = c.handle;
@@ -194,7 +189,7 @@ TfrmMain::TfrmMain(windows::Application& app) : app_(app) {
 TfrmMain::~TfrmMain() = default;
 
 int TfrmMain::Scaled(int length) const {
-  return MulDiv(length, static_cast<int>(dpi_), static_cast<int>(kBaseDpi));
+  return MulDiv(length, static_cast<int>(FDpi), static_cast<int>(kBaseDpi));
 }
 
 RECT TfrmMain::Scaled(const forms::Rect& r) const {
@@ -214,16 +209,16 @@ SIZE TfrmMain::FrameSize(UINT dpi) const {
 void TfrmMain::Resize(const POINT* centre) {
   const forms::Rect& form = forms::kMainForm.bounds;
   const SIZE client{Scaled(form.width), Scaled(form.height)};
-  SIZE size = FrameSize(dpi_);
+  SIZE size = FrameSize(FDpi);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const UINT keep = centre ? 0 : SWP_NOMOVE;
-    SetWindowPos(handle_, nullptr, centre ? centre->x - size.cx / 2 : 0,
+    SetWindowPos(FHandle, nullptr, centre ? centre->x - size.cx / 2 : 0,
                  centre ? centre->y - size.cy / 2 : 0, size.cx, size.cy,
                  keep | SWP_NOZORDER | SWP_NOACTIVATE);
     // The frame may have the metrics of another DPI than the window's (Wine's frames have those
     // of the system's DPI): the client area then keeps its size, and the frame takes the rest.
     RECT got;
-    GetClientRect(handle_, &got);
+    GetClientRect(FHandle, &got);
     if (got.right == client.cx && got.bottom == client.cy) break;
     size.cx += client.cx - got.right;
     size.cy += client.cy - got.bottom;
@@ -233,8 +228,8 @@ void TfrmMain::Resize(const POINT* centre) {
 void TfrmMain::Layout() {
   // The new fonts are made while the controls still hold the old ones, which go after.
   std::vector<std::pair<forms::Font, Font>> old_fonts;
-  old_fonts.swap(fonts_);
-  for (Component& c : components_) {
+  old_fonts.swap(FFonts);
+  for (Component& c : FComponents) {
     const RECT r = Scaled(c.form->bounds);
     SetWindowPos(c.handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -245,9 +240,10 @@ void TfrmMain::Layout() {
 }
 
 void TfrmMain::ScalePictures() {
-  const std::uint32_t face = ToPixel(GetSysColor(COLOR_BTNFACE));
+  // A COLORREF packs its colour as the engine's colours do.
+  const pattern::Pixel face = pattern::ToPixel(GetSysColor(COLOR_BTNFACE));
   // The picture from the scaled inset to the scaled inset from the far edges.
-  for (Component& c : components_) {
+  for (Component& c : FComponents) {
     if (c.picture.pixels.empty()) continue;
     const int from = Scaled(kPictureInset);
     const int width = Scaled(kPictureInset + c.picture.width) - from;
@@ -258,28 +254,28 @@ void TfrmMain::ScalePictures() {
 }
 
 HFONT TfrmMain::FontFor(const forms::Font& font) {
-  for (const auto& [made_for, made] : fonts_)
+  for (const auto& [made_for, made] : FFonts)
     if (made_for == font) return made.get();
-  if (face_.empty()) face_ = InstalledFace();
+  if (FFace.empty()) FFace = InstalledFace();
   Font made(CreateFontW(Scaled(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
                         FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face_.c_str()));
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FFace.c_str()));
   if (!made) throw windows::Exception("The form's font cannot be created");
-  fonts_.emplace_back(font, std::move(made));
-  return fonts_.back().second.get();
+  FFonts.emplace_back(font, std::move(made));
+  return FFonts.back().second.get();
 }
 
 void TfrmMain::CentreOnPrimaryScreen() {
   RECT r;
-  GetWindowRect(handle_, &r);
+  GetWindowRect(FHandle, &r);
   const int width = r.right - r.left, height = r.bottom - r.top;
-  SetWindowPos(handle_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+  SetWindowPos(FHandle, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 const TfrmMain::Component* TfrmMain::ComponentOf(HWND handle) const {
-  for (const Component& c : components_)
+  for (const Component& c : FComponents)
     if (c.handle == handle) return &c;
   return nullptr;
 }
@@ -328,7 +324,7 @@ void TfrmMain::DrawButton(const DRAWITEMSTRUCT& item) const {
     const int at = Scaled(kPictureInset) + (pressed ? Scaled(kPressedShift) : 0);
     windows::ShowPixels(item.hDC, at, at, p.width, p.height, p.pixels.data());
   }
-  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT) && focus_cues_) {
+  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT) && FFocusCues) {
     RECT focus = item.rcItem;
     InflateRect(&focus, -Scaled(kFocusInset), -Scaled(kFocusInset));
     DrawFocusRect(item.hDC, &focus);
@@ -347,7 +343,7 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
       if (LOWORD(w) == IDCANCEL) return 0;  // Escape presses nothing
       const Component* c = ComponentOf(reinterpret_cast<HWND>(l));
       if (c && HIWORD(w) == BN_CLICKED && c->onClick) (this->*c->onClick)();
-      if (c && HIWORD(w) == BN_SETFOCUS) focus_ = c->handle;
+      if (c && HIWORD(w) == BN_SETFOCUS) FFocus = c->handle;
       return 0;
     }
     case WM_DRAWITEM: {
@@ -367,13 +363,13 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     case WM_ACTIVATE:
       // The first tab stop at first, later the button that last had the focus.
       if (LOWORD(w) != WA_INACTIVE)
-        SetFocus(focus_ ? focus_ : GetNextDlgTabItem(hwnd, nullptr, FALSE));
+        SetFocus(FFocus ? FFocus : GetNextDlgTabItem(hwnd, nullptr, FALSE));
       return 0;
     case WM_CHANGEUISTATE:
       // As in a dialog, the focus frame shows once the keyboard has been used (Wine does not keep
       // this state for its buttons, so the window keeps it itself).
-      if (LOWORD(w) == UIS_CLEAR && (HIWORD(w) & UISF_HIDEFOCUS) && !focus_cues_) {
-        focus_cues_ = true;
+      if (LOWORD(w) == UIS_CLEAR && (HIWORD(w) & UISF_HIDEFOCUS) && !FFocusCues) {
+        FFocusCues = true;
         if (const HWND f = GetFocus()) InvalidateRect(f, nullptr, FALSE);
       }
       return DefWindowProcW(hwnd, message, w, l);
@@ -387,7 +383,7 @@ LRESULT TfrmMain::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
       RECT was;
       GetWindowRect(hwnd, &was);
       const POINT centre{(was.left + was.right) / 2, (was.top + was.bottom) / 2};
-      dpi_ = LOWORD(w);
+      FDpi = LOWORD(w);
       Layout();
       Resize(&centre);
       InvalidateRect(hwnd, nullptr, TRUE);

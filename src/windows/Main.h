@@ -30,7 +30,7 @@ class TfrmMain {
   TfrmMain(const TfrmMain&) = delete;
   TfrmMain& operator=(const TfrmMain&) = delete;
 
-  HWND Handle() const { return handle_; }
+  HWND Handle() const { return FHandle; }
   // Places the window in the middle of the primary screen, its frame included.
   void CentreOnPrimaryScreen();
 
@@ -40,7 +40,7 @@ class TfrmMain {
   void bbtnGraduationClick();
   void bbtnApproximationClick();
 
-  const windows::Application& App() const { return app_; }
+  const windows::Application& App() const { return FApp; }
   LRESULT Message(HWND hwnd, UINT message, WPARAM w, LPARAM l);
 
  private:
@@ -51,7 +51,7 @@ class TfrmMain {
     Handler onClick;
     windows::Picture picture;  // as stored
     windows::Picture shown;    // masked with the face and scaled to the window's DPI
-    HFONT font;                // its font at the window's DPI, one of fonts_
+    HFONT font;                // its font at the window's DPI, one of FFonts
   };
   struct FontDeleter {
     void operator()(HFONT font) const { DeleteObject(font); }
@@ -75,14 +75,14 @@ class TfrmMain {
   void DrawButton(const DRAWITEMSTRUCT& item) const;
   const Component* ComponentOf(HWND handle) const;
 
-  windows::Application& app_;
-  std::vector<Component> components_;
-  std::vector<std::pair<forms::Font, Font>> fonts_;
-  std::wstring face_;        // the face of every font, chosen at the first
-  UINT dpi_ = 96;            // the DPI the window is laid out for
-  HWND focus_ = nullptr;     // the button that had the focus last
-  bool focus_cues_ = false;  // whether the focus frame shows: once the keyboard has been used
-  windows::OwnedWindow handle_;
+  windows::Application& FApp;
+  std::vector<Component> FComponents;
+  std::vector<std::pair<forms::Font, Font>> FFonts;
+  std::wstring FFace;       // the face of every font, chosen at the first
+  UINT FDpi = 96;           // the DPI the window is laid out for
+  HWND FFocus = nullptr;    // the button that had the focus last
+  bool FFocusCues = false;  // whether the focus frame shows: once the keyboard has been used
+  windows::OwnedWindow FHandle;
 };
 
 // The launcher, created first at start-up.
