@@ -1,12 +1,23 @@
-// Start-up: from starting the process until its window is mapped on the X server, and the
-// process's peak resident memory, for chirarin beside a minimal Qt Widgets program that opens one
-// empty window, alternating in the same run on one Xvfb. Medians of several runs. With the Windows
-// cross build at hand, chirarin.exe and a minimal Win32 program under Wine run beside them, in a
-// Wine prefix made for the run. The programs inherit the D-Bus session bus, if any.
+// Start-up: from starting the process until its window is mapped on the X server, and until its
+// first frame is on the screen, and the process's peak resident memory, for chirarin beside two
+// minimal Qt Widgets programs of the launcher's size, one with an empty window and one with the
+// launcher's first label in its face (the least any window showing the launcher's texts does),
+// alternating in the same run on one Xvfb. Medians of several runs. With the Windows cross build
+// at hand, chirarin.exe and a minimal Win32 program under Wine run beside them, in a Wine prefix
+// made for the run. The programs inherit the D-Bus session bus, if any.
 //
-//   chirarin_startup_bench [runs]   (default 15)
+// The first frame is the first change of the screen inside the window after its map, as XDamage
+// reports the root window's changes to a screen-sharing server; the window is then watched for
+// half a second more, and the last change inside it is when it settled. A first frame that is not
+// what the window settles on is counted as incomplete.
+//
+//   chirarin_startup_bench [runs [another chirarin]]   (default 15 runs)
+//
+// Another build of chirarin given (an earlier one, say) runs beside this one, in the same rounds.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,9 +26,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +41,15 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+constexpr auto kWatchAfterFirstFrame = std::chrono::milliseconds(500);
 
 struct Sample {
-  double ms = 0;      // process start to its window mapped
-  long peak_kib = 0;  // peak resident set size
+  double mapped_ms = 0;       // process start to its window mapped
+  double first_frame_ms = 0;  // to the first change of the screen inside the window
+  double settled_ms = 0;      // to the last change inside it within the watch
+  bool complete = false;      // the first frame is the one it settled on
+  long peak_kib = 0;          // peak resident set size
 };
 
 std::string Utf8Name(Display* d, ::Window w) {
@@ -50,11 +68,59 @@ std::string Utf8Name(Display* d, ::Window w) {
   return name;
 }
 
-// Starts `program` on the display, waits for the MapNotify of its window named `title`, then ends
-// it and reads its peak memory from the kernel.
-bool Run(e2e::XServer& x, std::vector<std::string> argv, const std::vector<std::string>& extra,
-         const std::string& title, Sample* out) {
+// The pixels of a rectangle of the screen, as the root window shows them.
+std::vector<std::uint32_t> Grab(Display* d, const XRectangle& r) {
+  std::vector<std::uint32_t> pixels;
+  XImage* image =
+      XGetImage(d, DefaultRootWindow(d), r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  pixels.reserve(std::size_t{r.width} * r.height);
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x)
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+  XDestroyImage(image);
+  return pixels;
+}
+
+bool Intersect(const XRectangle& a, const XRectangle& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+class ScreenWatch {
+ public:
+  explicit ScreenWatch(Display* d) : d_(d) {
+    int error_base = 0;
+    if (!XDamageQueryExtension(d, &event_base_, &error_base)) return;
+    damage_ = XDamageCreate(d, DefaultRootWindow(d), XDamageReportRawRectangles);
+  }
+  ~ScreenWatch() {
+    if (damage_) XDamageDestroy(d_, damage_);
+  }
+  ScreenWatch(const ScreenWatch&) = delete;
+  ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+  bool ok() const { return damage_ != 0; }
+  // The area of the screen that changed, if the event is a report of a change.
+  std::optional<XRectangle> Change(const XEvent& e) const {
+    if (e.type != event_base_ + XDamageNotify) return std::nullopt;
+    return reinterpret_cast<const XDamageNotifyEvent&>(e).area;
+  }
+
+ private:
+  Display* d_;
+  int event_base_ = 0;
+  Damage damage_ = 0;
+};
+
+// Starts `program` on the display and watches the screen: the MapNotify of its window named
+// `title`, then the changes inside that window. Then ends it and reads its peak memory from the
+// kernel.
+bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> argv,
+         const std::vector<std::string>& extra, const std::string& title, Sample* out) {
   Display* d = x.display();
+  const XRectangle screen{0, 0, static_cast<unsigned short>(x.width()),
+                          static_cast<unsigned short>(x.height())};
+  const std::vector<std::uint32_t> before = Grab(d, screen);
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, True);  // drop what came before
 
@@ -79,19 +145,53 @@ bool Run(e2e::XServer& x, std::vector<std::string> argv, const std::vector<std::
   const auto start = Clock::now();
   pid_t pid = -1;
   if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return false;
-  bool mapped = false;
-  while (!mapped && Clock::now() - start < std::chrono::seconds(20)) {
-    XEvent e;
+  std::optional<XRectangle> window;  // once mapped
+  std::vector<std::uint32_t> first, last;
+  std::optional<Clock::time_point> first_at;
+  Clock::time_point last_at;
+  const auto give_up = start + std::chrono::seconds(20);
+  for (;;) {
+    const auto now = Clock::now();
+    if (first_at ? now - *first_at > kWatchAfterFirstFrame : now > give_up) break;
     if (!XPending(d)) {
       XFlush(d);
       timespec pause{0, 100'000};
       nanosleep(&pause, nullptr);
       continue;
     }
+    XEvent e;
     XNextEvent(d, &e);
-    mapped = e.type == MapNotify && Utf8Name(d, e.xmap.window) == title;
+    const auto at = Clock::now();
+    if (!window && e.type == MapNotify && Utf8Name(d, e.xmap.window) == title) {
+      out->mapped_ms = Ms(at - start).count();
+      XWindowAttributes a{};
+      XGetWindowAttributes(d, e.xmap.window, &a);
+      window =
+          XRectangle{static_cast<short>(a.x), static_cast<short>(a.y),
+                     static_cast<unsigned short>(a.width), static_cast<unsigned short>(a.height)};
+      continue;
+    }
+    const auto change = watch.Change(e);
+    if (!window || !change || !Intersect(*change, *window)) continue;
+    std::vector<std::uint32_t> now_shown = Grab(d, *window);
+    if (!first_at) {
+      // Changed from what the screen showed there before the program started.
+      std::vector<std::uint32_t> was;
+      for (int y = window->y; y < window->y + window->height; ++y)
+        for (int x0 = window->x; x0 < window->x + window->width; ++x0)
+          was.push_back(before[std::size_t(y) * screen.width + x0]);
+      if (now_shown == was) continue;
+      first_at = at;
+      first = now_shown;
+    }
+    last_at = at;
+    last = std::move(now_shown);
   }
-  out->ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (first_at) {
+    out->first_frame_ms = Ms(*first_at - start).count();
+    out->settled_ms = Ms(last_at - start).count();
+    out->complete = first == last;
+  }
   kill(pid, SIGTERM);
   int status = 0;
   rusage usage{};
@@ -99,7 +199,12 @@ bool Run(e2e::XServer& x, std::vector<std::string> argv, const std::vector<std::
   }
   out->peak_kib = usage.ru_maxrss;
   XSelectInput(d, DefaultRootWindow(d), NoEventMask);
-  return mapped;
+  // The changes of its closing.
+  XSync(d, False);
+  timespec pause{0, 50'000'000};
+  nanosleep(&pause, nullptr);
+  XSync(d, True);
+  return first_at.has_value();
 }
 
 template <class T>
@@ -113,20 +218,31 @@ T Median(std::vector<T> v) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   std::string error;
-  auto x = e2e::XServer::Start(e2e::XServerOptions{}, &error);
+  e2e::XServerOptions options;
+  options.width = 1920;
+  options.height = 1080;
+  auto x = e2e::XServer::Start(options, &error);
   if (!x) {
     std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const ScreenWatch watch(x->display());
+  if (!watch.ok()) {
+    std::fprintf(stderr, "the X server has no DAMAGE extension\n");
     return 1;
   }
   struct Subject {
     const char* label;
     std::vector<std::string> argv, env;
     std::string title;
-    std::vector<double> ms;
-    std::vector<long> kib;
+    std::vector<Sample> samples;
   };
-  std::vector<Subject> subjects = {{"minimal Qt window", {MINIMAL_PATH}, {}, "minimal", {}, {}},
-                                   {"chirarin", {CHIRARIN_PATH}, {}, "ちらりん", {}, {}}};
+  std::vector<Subject> subjects = {
+      {"empty Qt window", {MINIMAL_PATH}, {}, "minimal", {}},
+      {"one-label Qt window", {MINIMAL_PATH, "label"}, {}, "label", {}},
+      {"chirarin", {CHIRARIN_PATH}, {}, "ちらりん", {}}};
+  if (argc > 2) subjects.push_back({"chirarin (given)", {argv[2]}, {}, "ちらりん", {}});
+  const std::size_t first_wine = subjects.size();
   bool wine = false;
 #if defined(WINDOWS_PROGRAM)
   const std::string prefix = x->temp_dir() + "/wineprefix";
@@ -139,10 +255,8 @@ int main(int argc, char** argv) {
   } else {
     wine = true;
     const std::vector<std::string> wine_env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all"};
-    subjects.push_back(
-        {"minimal Win32 (Wine)", {WINE, WINDOWS_MINIMAL}, wine_env, "minimal", {}, {}});
-    subjects.push_back(
-        {"chirarin.exe (Wine)", {WINE, WINDOWS_PROGRAM}, wine_env, "ちらりん", {}, {}});
+    subjects.push_back({"minimal Win32 (Wine)", {WINE, WINDOWS_MINIMAL}, wine_env, "minimal", {}});
+    subjects.push_back({"chirarin.exe (Wine)", {WINE, WINDOWS_PROGRAM}, wine_env, "ちらりん", {}});
   }
 #else
   std::printf("chirarin.exe (Wine): skipped, this build runs no Windows build under Wine\n");
@@ -150,13 +264,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs + 1; ++i)
     for (Subject& s : subjects) {
       Sample sample;
-      if (!Run(*x, s.argv, s.env, s.title, &sample)) {
-        std::fprintf(stderr, "%s: no window within 20 s\n", s.label);
+      if (!Run(*x, watch, s.argv, s.env, s.title, &sample)) {
+        std::fprintf(stderr, "%s: no window drawn within 20 s\n", s.label);
         return 1;
       }
       if (i == 0) continue;  // the first round only warms the caches (and Wine's server)
-      s.ms.push_back(sample.ms);
-      s.kib.push_back(sample.peak_kib);
+      s.samples.push_back(sample);
     }
 #if defined(WINDOWS_PROGRAM)
   if (wine) e2e::EndWinePrefix(WINE, prefix);
@@ -170,16 +283,38 @@ int main(int argc, char** argv) {
         "No D-Bus session bus: each Qt program asks dbus-launch for one (a desktop's "
         "figures: dbus-run-session %s)\n",
         argv[0]);
-  std::printf("%-20s %12s %14s   (median of %d runs)\n", "", "start → map", "peak RSS", runs);
-  for (const Subject& s : subjects)
-    std::printf("%-20s %9.1f ms %10.1f MiB\n", s.label, Median(s.ms), Median(s.kib) / 1024.0);
-  const double time_ratio = Median(subjects[1].ms) / Median(subjects[0].ms);
-  const double rss_extra = (Median(subjects[1].kib) - Median(subjects[0].kib)) / 1024.0;
-  std::printf("chirarin / minimal: %.2f× the time (goal ≤ 1.1×), %+.1f MiB (goal ≤ +5 MiB)\n",
-              time_ratio, rss_extra);
+  const auto median = [](const Subject& s, auto field) {
+    std::vector<double> v;
+    for (const Sample& sample : s.samples)
+      v.push_back(static_cast<double>(sample.*field));
+    return Median(v);
+  };
+  std::printf("%-24s %12s %14s %12s %10s %11s   (medians of %d runs, %dx%d)\n", "", "start → map",
+              "→ first frame", "→ settled", "peak RSS", "incomplete", runs, x->width(),
+              x->height());
+  for (const Subject& s : subjects) {
+    const auto incomplete = std::count_if(s.samples.begin(), s.samples.end(),
+                                          [](const Sample& v) { return !v.complete; });
+    std::printf("%-24s %9.1f ms %11.1f ms %9.1f ms %6.1f MiB %7td/%d\n", s.label,
+                median(s, &Sample::mapped_ms), median(s, &Sample::first_frame_ms),
+                median(s, &Sample::settled_ms), median(s, &Sample::peak_kib) / 1024.0, incomplete,
+                runs);
+  }
+  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[2];
+  std::printf(
+      "chirarin / one-label window: %.2f× to the first frame (goal ≤ 1.1×); "
+      "%.2f× the empty window to the map, %+.1f MiB beside it (goal ≤ +5 MiB)\n",
+      median(program, &Sample::first_frame_ms) / median(label, &Sample::first_frame_ms),
+      median(program, &Sample::mapped_ms) / median(empty, &Sample::mapped_ms),
+      (median(program, &Sample::peak_kib) - median(empty, &Sample::peak_kib)) / 1024.0);
+  const Subject &win32 = subjects[first_wine % subjects.size()],
+                &exe = subjects[(first_wine + 1) % subjects.size()];
   if (wine)
-    std::printf("chirarin.exe / minimal Win32 under Wine: %.2f× the time, %+.1f MiB\n",
-                Median(subjects[3].ms) / Median(subjects[2].ms),
-                (Median(subjects[3].kib) - Median(subjects[2].kib)) / 1024.0);
+    std::printf(
+        "chirarin.exe / minimal Win32 under Wine: %.2f× to the map, %.2f× to the first "
+        "frame, %+.1f MiB\n",
+        median(exe, &Sample::mapped_ms) / median(win32, &Sample::mapped_ms),
+        median(exe, &Sample::first_frame_ms) / median(win32, &Sample::first_frame_ms),
+        (median(exe, &Sample::peak_kib) - median(win32, &Sample::peak_kib)) / 1024.0);
   return 0;
 }
