@@ -1,6 +1,7 @@
 #include "toolkit/application.h"
 
 #include "toolkit/desktop.h"
+#include "toolkit/face.h"
 
 #include <qpa/qplatformbackingstore.h>
 
@@ -156,6 +157,7 @@ Application::Application(int& argc, char** argv)
         QStringLiteral("cannot draw at the display's depth of %1 bits").arg(depth));
   }
   PlatformStart::End();
+  fonts_ = ReadFontDatabaseAhead();
   // The run ends with the main form, not with the last window: a visible display area must not
   // keep it going.
   setQuitOnLastWindowClosed(false);

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 #include <exception>
+#include <thread>
 #include <utility>
 
 namespace toolkit {
@@ -60,7 +61,8 @@ class Application : public QApplication {
   QString title_;
   QPointer<QWidget> main_form_;
   bool holding_ = false;
-  QTimer hold_;  // runs for one double-click interval after the closing press
+  QTimer hold_;         // runs for one double-click interval after the closing press
+  std::jthread fonts_;  // reads the font database while the forms are made and shown
 };
 
 // The one application object, or nullptr before it exists.
