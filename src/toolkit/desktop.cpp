@@ -39,7 +39,6 @@ using namespace std::chrono_literals;
 // that answer do so in 5 to 30 ms; once it is mapped, as soon as it is framed.
 constexpr auto kFrameWait = 1s;
 constexpr auto kMappedFrameWait = 3s;
-constexpr auto kRedrawAfterActivation = 100ms;
 
 #if CHIRARIN_HAVE_XCB
 
@@ -265,15 +264,6 @@ class DialogFrame final : public FormHelper {
         // exists, before it is mapped, the frame's functions are set here, and Qt leaves them.
         if (const auto x11 = X11Window::Of(form_)) x11->SetDialogFunctions();
         break;
-      case QEvent::WindowActivate:
-        // A compositing window manager without a GPU to hand (mutter on llvmpipe) may, now and
-        // then, keep showing the window as it was before its first drawing: black, for good.
-        // Drawn once more a moment after the window manager has taken it in and activated it,
-        // it is shown as it is.
-        if (!std::exchange(activated_, true)) {
-          QTimer::singleShot(kRedrawAfterActivation, &form_, [this] { form_.update(); });
-        }
-        break;
       case QEvent::WindowStateChange:
       case QEvent::Resize:
         // Looked at once the window manager's change is complete: a window made full screen gets
@@ -307,7 +297,6 @@ class DialogFrame final : public FormHelper {
   }
 
   bool pending_ = false;
-  bool activated_ = false;
 };
 
 class FirstShowCentre final : public FormHelper {

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,7 @@ class LauncherTest : public QObject {
   void components();
   void window();
   void fonts();
+  void drawnOnceUntilSomethingChanges();
 
   void keyboard_data();
   void keyboard();
@@ -273,6 +275,37 @@ void LauncherTest::fonts() {
   // Those that the form gives no font of their own still take their parent's.
   QVERIFY(!launcher_->findChild<QWidget*>(QStringLiteral("bbtnClossHatch"))
                ->testAttribute(Qt::WA_SetFont));
+}
+
+void LauncherTest::drawnOnceUntilSomethingChanges() {
+  // Whole drawings of a launcher of its own, counted from before it is shown.
+  class WholeDrawings : public QObject {
+   public:
+    explicit WholeDrawings(QWidget& form) : form_(form) { form.installEventFilter(this); }
+    int count = 0;
+
+   protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint &&
+          static_cast<QPaintEvent*>(event)->region().contains(form_.rect()))
+        ++count;
+      return false;
+    }
+
+   private:
+    QWidget& form_;
+  };
+  TfrmMain form;
+  WholeDrawings drawings(form);
+  form.show();
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QTRY_VERIFY(drawings.count > 0);
+  // Shown, active and drawn: nothing changes from now on, and nothing draws it again (no drawing
+  // a moment later, as a timer would).
+  const int drawn = drawings.count;
+  QTest::qWait(500);
+  QCOMPARE(drawings.count, drawn);
 }
 
 void LauncherTest::keyboard_data() {
