@@ -8,8 +8,9 @@
 //
 // The first frame is the first change of the screen inside the window after its map, as XDamage
 // reports the root window's changes to a screen-sharing server; the window is then watched for
-// half a second more, and the last change inside it is when it settled. A first frame that is not
-// what the window settles on is counted as incomplete.
+// half a second more, and the last change inside it is when it settled. Its first complete frame
+// is the first that shows what it settled on (the first frame, unless the window is drawn in
+// steps). The goal is chirarin's first complete frame within 1.1× that of the one-label window.
 //
 //   chirarin_startup_bench [runs [another chirarin]]   (default 15 runs)
 //
@@ -19,7 +20,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -47,8 +48,8 @@ constexpr auto kWatchAfterFirstFrame = std::chrono::milliseconds(500);
 struct Sample {
   double mapped_ms = 0;       // process start to its window mapped
   double first_frame_ms = 0;  // to the first change of the screen inside the window
+  double complete_ms = 0;     // to the first frame that shows what it settled on
   double settled_ms = 0;      // to the last change inside it within the watch
-  bool complete = false;      // the first frame is the one it settled on
   long peak_kib = 0;          // peak resident set size
 };
 
@@ -113,8 +114,8 @@ class ScreenWatch {
 };
 
 // Starts `program` on the display and watches the screen: the MapNotify of its window named
-// `title`, then the changes inside that window. Then ends it and reads its peak memory from the
-// kernel.
+// `title`, then the changes inside that window. Then reads its peak memory from the kernel and
+// ends it.
 bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> argv,
          const std::vector<std::string>& extra, const std::string& title, Sample* out) {
   Display* d = x.display();
@@ -146,9 +147,9 @@ bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> arg
   pid_t pid = -1;
   if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return false;
   std::optional<XRectangle> window;  // once mapped
-  std::vector<std::uint32_t> first, last;
+  // Each change inside the window after its first frame: when it came, what the window showed.
+  std::vector<std::pair<Clock::time_point, std::vector<std::uint32_t>>> shown;
   std::optional<Clock::time_point> first_at;
-  Clock::time_point last_at;
   const auto give_up = start + std::chrono::seconds(20);
   for (;;) {
     const auto now = Clock::now();
@@ -182,22 +183,23 @@ bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> arg
           was.push_back(before[std::size_t(y) * screen.width + x0]);
       if (now_shown == was) continue;
       first_at = at;
-      first = now_shown;
     }
-    last_at = at;
-    last = std::move(now_shown);
+    shown.emplace_back(at, std::move(now_shown));
   }
   if (first_at) {
     out->first_frame_ms = Ms(*first_at - start).count();
-    out->settled_ms = Ms(last_at - start).count();
-    out->complete = first == last;
+    out->settled_ms = Ms(shown.back().first - start).count();
+    const auto complete = std::find_if(
+        shown.begin(), shown.end(), [&](const auto& s) { return s.second == shown.back().second; });
+    out->complete_ms = Ms(complete->first - start).count();
   }
+  // Its own high-water mark, while it runs: the kernel's account of a child spawned from this
+  // process would begin with this process's.
+  out->peak_kib = static_cast<long>(e2e::ProcStatusBytes(pid, "VmHWM") / 1024);
   kill(pid, SIGTERM);
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  out->peak_kib = usage.ru_maxrss;
   XSelectInput(d, DefaultRootWindow(d), NoEventMask);
   // The changes of its closing.
   XSync(d, False);
@@ -254,6 +256,15 @@ int main(int argc, char** argv) {
     return 1;
   } else {
     wine = true;
+    // The prefix's server kept running between the programs, as in a session where Wine is in
+    // use: otherwise whichever program comes after a pause pays for starting it.
+    const std::string persistent = "WINEPREFIX='" + prefix + "' '" +
+                                   std::filesystem::path(WINE).parent_path().string() +
+                                   "/wineserver' -p";
+    if (std::system(persistent.c_str()) != 0) {
+      std::fprintf(stderr, "Wine's server could not be started\n");
+      return 1;
+    }
     const std::vector<std::string> wine_env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all"};
     subjects.push_back({"minimal Win32 (Wine)", {WINE, WINDOWS_MINIMAL}, wine_env, "minimal", {}});
     subjects.push_back({"chirarin.exe (Wine)", {WINE, WINDOWS_PROGRAM}, wine_env, "ちらりん", {}});
@@ -289,24 +300,23 @@ int main(int argc, char** argv) {
       v.push_back(static_cast<double>(sample.*field));
     return Median(v);
   };
-  std::printf("%-24s %12s %14s %12s %10s %11s   (medians of %d runs, %dx%d)\n", "", "start → map",
-              "→ first frame", "→ settled", "peak RSS", "incomplete", runs, x->width(),
+  std::printf("%-24s %12s %14s %11s %12s %10s   (medians of %d runs, %dx%d)\n", "", "start → map",
+              "→ first frame", "→ complete", "→ settled", "peak RSS", runs, x->width(),
               x->height());
-  for (const Subject& s : subjects) {
-    const auto incomplete = std::count_if(s.samples.begin(), s.samples.end(),
-                                          [](const Sample& v) { return !v.complete; });
-    std::printf("%-24s %9.1f ms %11.1f ms %9.1f ms %6.1f MiB %7td/%d\n", s.label,
+  for (const Subject& s : subjects)
+    std::printf("%-24s %9.1f ms %11.1f ms %8.1f ms %9.1f ms %6.1f MiB\n", s.label,
                 median(s, &Sample::mapped_ms), median(s, &Sample::first_frame_ms),
-                median(s, &Sample::settled_ms), median(s, &Sample::peak_kib) / 1024.0, incomplete,
-                runs);
-  }
+                median(s, &Sample::complete_ms), median(s, &Sample::settled_ms),
+                median(s, &Sample::peak_kib) / 1024.0);
   const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[2];
   std::printf(
-      "chirarin / one-label window: %.2f× to the first frame (goal ≤ 1.1×); "
-      "%.2f× the empty window to the map, %+.1f MiB beside it (goal ≤ +5 MiB)\n",
-      median(program, &Sample::first_frame_ms) / median(label, &Sample::first_frame_ms),
+      "chirarin / one-label window: %.2f× to the first complete frame (goal ≤ 1.1×); "
+      "%.2f× the empty window to the map; %+.1f MiB beside the empty window (goal ≤ +5 MiB), "
+      "%+.1f MiB beside the one-label window\n",
+      median(program, &Sample::complete_ms) / median(label, &Sample::complete_ms),
       median(program, &Sample::mapped_ms) / median(empty, &Sample::mapped_ms),
-      (median(program, &Sample::peak_kib) - median(empty, &Sample::peak_kib)) / 1024.0);
+      (median(program, &Sample::peak_kib) - median(empty, &Sample::peak_kib)) / 1024.0,
+      (median(program, &Sample::peak_kib) - median(label, &Sample::peak_kib)) / 1024.0);
   const Subject &win32 = subjects[first_wine % subjects.size()],
                 &exe = subjects[(first_wine + 1) % subjects.size()];
   if (wine)
