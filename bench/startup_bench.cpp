@@ -322,9 +322,9 @@ int main(int argc, char** argv) {
   if (wine)
     std::printf(
         "chirarin.exe / minimal Win32 under Wine: %.2f× to the map, %.2f× to the first "
-        "frame, %+.1f MiB\n",
+        "complete frame, %+.1f MiB\n",
         median(exe, &Sample::mapped_ms) / median(win32, &Sample::mapped_ms),
-        median(exe, &Sample::first_frame_ms) / median(win32, &Sample::first_frame_ms),
+        median(exe, &Sample::complete_ms) / median(win32, &Sample::complete_ms),
         (median(exe, &Sample::peak_kib) - median(win32, &Sample::peak_kib)) / 1024.0);
   return 0;
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   const forms::Form& form = forms::kMainForm;
   QWidget window;
   window.setWindowTitle(with_label ? QStringLiteral("label") : QStringLiteral("minimal"));
-  window.resize(form.bounds.width, form.bounds.height);
+  window.setFixedSize(form.bounds.width, form.bounds.height);  // as the launcher, never tiled
   QLabel label;
   if (with_label) {
     const forms::Component& first = form.components.front();
