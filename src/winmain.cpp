@@ -8,8 +8,9 @@
 //   pattern/   the drawing routines and their canvas
 //
 // Start-up creates the launcher (the main form) and then the display area, which stays hidden,
-// and runs the message loop until the launcher is closed. Whatever escapes is shown, and the
-// process ends with 0 in every case.
+// and runs the message loop until the launcher is closed. The display area's window is made once
+// the launcher is up, so that nothing but the launcher stands between starting the program and
+// its window on the screen. Whatever escapes is shown, and the process ends with 0 in every case.
 #include "windows/win32.h"
 
 #include <exception>
@@ -39,7 +40,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const std::unique_ptr<TfrmMain> launcher = CreateForm(frmMain, *app);
     const std::unique_ptr<TfrmDispArea> dispArea = CreateForm(frmDispArea, *app);
     launcher->CentreOnPrimaryScreen();
-    app->Run(launcher->Handle(), show);
+    app->Run(launcher->Handle(), show, [&] { dispArea->HandleNeeded(); });
     frmDispArea = nullptr;
     frmMain = nullptr;
   } catch (const std::exception& e) {

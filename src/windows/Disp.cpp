@@ -1,7 +1,5 @@
 #include "windows/Disp.h"
 
-#include <mmsystem.h>
-
 #include <new>
 #include <string>
 
@@ -13,22 +11,23 @@ TfrmDispArea* frmDispArea = nullptr;
 
 using namespace pattern;
 
-std::uint32_t TfrmDispArea::SystemClock::Milliseconds() {
-  return timeGetTime();
-}
-
 void TfrmDispArea::SystemSound::Alert() {
   MessageBeep(0);
 }
 
 TfrmDispArea::TfrmDispArea(windows::Application& app) : app_(app) {
+  SetBackground(rules::clBtnFace);
+}
+
+void TfrmDispArea::HandleNeeded() {
+  if (handle_ != nullptr) return;
   // No CS_DBLCLKS: the second press of a double click is a press of its own. No cursor: nothing
   // on a test pattern may hide a pixel.
-  windows::RegisterWindowClass<TfrmDispArea>(app, L"TfrmDispArea", 0, nullptr, nullptr);
-  SetBackground(rules::clBtnFace);
+  windows::RegisterWindowClass<TfrmDispArea>(app_, L"TfrmDispArea", 0, nullptr, nullptr);
   handle_ = CreateWindowExW(WS_EX_TOPMOST, L"TfrmDispArea", L"表示領域として使われます", WS_POPUP,
-                            268, 11, 630, 423, app.Handle(), nullptr, app.Instance(), this);
+                            268, 11, 630, 423, app_.Handle(), nullptr, app_.Instance(), this);
   if (handle_ == nullptr) throw windows::Exception("The display area cannot be created");
+  FClock.Milliseconds();
 }
 
 TfrmDispArea::~TfrmDispArea() = default;

@@ -1,9 +1,12 @@
 // TfrmDispArea on the Windows API: a topmost popup with no frame that covers the monitor of the
 // launcher in device pixels (the executable is per-monitor DPI aware) and shows what the display
 // area's rules decide: the surface 1:1 with SetDIBitsToDevice straight from its rows, or the
-// background colour. Presses go to imgClientMouseDown, the clock is timeGetTime and the alert
-// sound MessageBeep(0). A display change while it is shown draws the variant in view anew at the
-// new size.
+// background colour. Presses go to imgClientMouseDown, the clock is timeGetTime (windows/clock.h)
+// and the alert sound MessageBeep(0). A display change while it is shown draws the variant in view
+// anew at the new size.
+//
+// Its window is made by HandleNeeded, which start-up calls once the launcher is up, and at the
+// latest by the first ShowPattern: making it before would keep the launcher from the screen.
 #pragma once
 
 #include "windows/win32.h"
@@ -14,21 +17,32 @@
 #include "pattern/pattern.h"
 #include "rules/disp_rules.h"
 #include "windows/application.h"
+#include "windows/clock.h"
 #include "windows/window.h"
 
 class TfrmDispArea final : private rules::DispView {
  public:
+  // No window yet: see HandleNeeded.
   explicit TfrmDispArea(windows::Application& app);
   ~TfrmDispArea() override;
   TfrmDispArea(const TfrmDispArea&) = delete;
   TfrmDispArea& operator=(const TfrmDispArea&) = delete;
 
+  // Null until HandleNeeded has made the window.
   HWND Handle() const { return handle_; }
+
+  // Makes the window, hidden, unless it is made already, and reads the clock once so that its
+  // library is loaded before the first press. Throws windows::Exception when the window cannot be
+  // made.
+  void HandleNeeded();
 
   // Shows pattern number n (or the first pattern of group n) over the monitor; always true.
   // Throws windows::Exception, leaving the window as it was, when no surface of the monitor's size
-  // can be allocated.
-  bool ShowPattern(pattern::TPatternType n) { return FRules.ShowPattern(n); }
+  // can be allocated (or when the window cannot be made).
+  bool ShowPattern(pattern::TPatternType n) {
+    HandleNeeded();
+    return FRules.ShowPattern(n);
+  }
 
   // Every press of the left, right or middle button; Sender, Shift, X and Y are not used.
   void imgClientMouseDown(const void* Sender, rules::Button Button, WPARAM Shift, int X, int Y);
@@ -39,10 +53,6 @@ class TfrmDispArea final : private rules::DispView {
   LRESULT Message(HWND hwnd, UINT message, WPARAM w, LPARAM l);
 
  private:
-  class SystemClock final : public rules::Clock {
-   public:
-    std::uint32_t Milliseconds() override;
-  };
   class SystemSound final : public rules::Sound {
    public:
     void Alert() override;
@@ -67,7 +77,7 @@ class TfrmDispArea final : private rules::DispView {
   void FitScreen();
 
   windows::Application& app_;
-  SystemClock FClock;
+  windows::SystemClock FClock;
   SystemSound FSound;
   rules::DispRules FRules{*this, FClock, FSound};
   RECT FScreen{};  // what ShowPattern covers: the monitor chosen by PrepareScreen
@@ -77,5 +87,5 @@ class TfrmDispArea final : private rules::DispView {
   windows::OwnedWindow handle_;
 };
 
-// The one display area, created at start-up right after the launcher.
+// The one display area, created at start-up right after the launcher (its window later).
 extern TfrmDispArea* frmDispArea;

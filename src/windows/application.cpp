@@ -9,6 +9,12 @@ namespace windows {
 
 namespace {
 
+bool IsInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
 std::wstring ModulePath(HINSTANCE instance) {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
@@ -77,12 +83,22 @@ Application::~Application() {
   if (handle_ != nullptr) DestroyWindow(handle_);
 }
 
-void Application::Run(HWND main_form, int show) {
+void Application::Run(HWND main_form, int show, const std::function<void()>& when_up) {
   main_form_ = main_form;
   ShowWindow(main_form, show);
   SetForegroundWindow(main_form);
+  bool up = !when_up;
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  for (;;) {
+    if (!up && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      up = true;
+      when_up();
+    }
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    if (!up && IsInput(msg.message)) {
+      up = true;
+      when_up();
+    }
     // A key in the main form shows its keyboard cues, as the dialog manager does on Windows.
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
         (msg.hwnd == main_form || IsChild(main_form, msg.hwnd)))

@@ -7,6 +7,7 @@
 #include "windows/win32.h"
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,7 +42,10 @@ class Application {
 
   // Shows the main form as the process was asked to and runs the message loop until the quit
   // message; the keyboard moves the focus through the main form's controls as in a dialog.
-  void Run(HWND main_form, int show);
+  // `when_up`, if any, runs once the main form is up: as soon as nothing waits in the queue (its
+  // first painting has been dispatched), or else before the first key or mouse message, whichever
+  // comes first; not at all when the loop ends before. What it throws ends the run.
+  void Run(HWND main_form, int show, const std::function<void()>& when_up = {});
 
   // The standard exception display: a modal message box with the exception's message, the error
   // icon, one OK button and the application's title as caption. Returns when it is dismissed.
