@@ -46,15 +46,18 @@ std::wstring Widen(std::string_view utf8) {
 
 Application::Application(HINSTANCE instance)
     : instance_(instance), title_(TitleFromPath(ModulePath(instance))) {
-  const auto icon = static_cast<HICON>(
-      LoadImageW(instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
   RegisterWindowClass<Application>(*this, L"TApplication", 0, nullptr, nullptr);
-  // A window of no size, shown far off every screen: it has the task bar's entry, and nothing of
+  // A window of no size, far off every screen: shown, it has the task bar's entry, and nothing of
   // it is ever seen (Wine does not map it at all).
   handle_ = CreateWindowExW(0, L"TApplication", title_.c_str(),
                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                             -32000, -32000, 0, 0, nullptr, nullptr, instance, this);
   if (handle_ == nullptr) throw Exception("The application's window cannot be created");
+}
+
+void Application::ShowTaskBarEntry() {
+  const auto icon = static_cast<HICON>(
+      LoadImageW(instance_, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
   SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
@@ -87,18 +90,18 @@ void Application::Run(HWND main_form, int show, const std::function<void()>& whe
   main_form_ = main_form;
   ShowWindow(main_form, show);
   SetForegroundWindow(main_form);
-  bool up = !when_up;
+  // Until the main form is up, nothing else is done: it is what the user waits for.
+  bool up = false;
+  const auto once_up = [&] {
+    up = true;
+    ShowTaskBarEntry();
+    if (when_up) when_up();
+  };
   MSG msg;
   for (;;) {
-    if (!up && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      up = true;
-      when_up();
-    }
+    if (!up && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) once_up();
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-    if (!up && IsInput(msg.message)) {
-      up = true;
-      when_up();
-    }
+    if (!up && IsInput(msg.message)) once_up();
     // A key in the main form shows its keyboard cues, as the dialog manager does on Windows.
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
         (msg.hwnd == main_form || IsChild(main_form, msg.hwnd)))

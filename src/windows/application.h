@@ -1,7 +1,7 @@
 // The application object of the Windows front end: the application's title, taken from the
 // executable's file name, and a window of its own that carries the title and the icon MAINICON and
-// owns both forms, so that the task bar shows the one entry of the application; the message loop;
-// and the standard exception display.
+// owns both forms, so that the task bar shows the one entry of the application (from the moment
+// the main form is up); the message loop; and the standard exception display.
 #pragma once
 
 #include "windows/win32.h"
@@ -42,9 +42,10 @@ class Application {
 
   // Shows the main form as the process was asked to and runs the message loop until the quit
   // message; the keyboard moves the focus through the main form's controls as in a dialog.
-  // `when_up`, if any, runs once the main form is up: as soon as nothing waits in the queue (its
-  // first painting has been dispatched), or else before the first key or mouse message, whichever
-  // comes first; not at all when the loop ends before. What it throws ends the run.
+  // Once the main form is up, the application's window shows its task bar entry and `when_up`, if
+  // any, runs: as soon as nothing waits in the queue (the form's first painting has been
+  // dispatched), or else before the first key or mouse message, whichever comes first; not at all
+  // when the loop ends before. What `when_up` throws ends the run.
   void Run(HWND main_form, int show, const std::function<void()>& when_up = {});
 
   // The standard exception display: a modal message box with the exception's message, the error
@@ -55,6 +56,9 @@ class Application {
   LRESULT Message(HWND hwnd, UINT message, WPARAM w, LPARAM l);
 
  private:
+  // The icon MAINICON on the application's window, which is shown, without activation.
+  void ShowTaskBarEntry();
+
   HINSTANCE instance_;
   std::wstring title_;
   HWND main_form_ = nullptr;
