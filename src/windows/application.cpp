@@ -35,6 +35,20 @@ std::wstring TitleFromPath(std::wstring_view path) {
   return name;
 }
 
+SystemLibrary::SystemLibrary(const wchar_t* name) {
+  std::wstring path(MAX_PATH, L'\0');
+  const UINT n = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+  if (n == 0 || n >= path.size()) return;
+  path.resize(n);
+  path += L'\\';
+  path += name;
+  module_ = LoadLibraryW(path.c_str());
+}
+
+SystemLibrary::~SystemLibrary() {
+  if (module_ != nullptr) FreeLibrary(module_);
+}
+
 std::wstring Widen(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int n =
@@ -46,6 +60,13 @@ std::wstring Widen(std::string_view utf8) {
 
 Application::Application(HINSTANCE instance)
     : instance_(instance), title_(TitleFromPath(ModulePath(instance))) {
+  // Nothing of the application takes text, so no input method: a key goes to the focused button
+  // even while the user's input method is on, and no thread of it gets the input method's window
+  // (under Wine, making that window and its COM set-up took about 5 ms of the start-up). Called
+  // before the first window, as it must be.
+  using DisableIme = BOOL(WINAPI*)(DWORD thread);
+  if (const auto disable = imm32_.Function<DisableIme>("ImmDisableIME"))
+    disable(static_cast<DWORD>(-1));  // every thread of the process
   RegisterWindowClass<Application>(*this, L"TApplication", 0, nullptr, nullptr);
   // A window of no size, far off every screen: shown, it has the task bar's entry, and nothing of
   // it is ever seen (Wine does not map it at all).

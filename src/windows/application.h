@@ -1,7 +1,8 @@
 // The application object of the Windows front end: the application's title, taken from the
 // executable's file name, and a window of its own that carries the title and the icon MAINICON and
 // owns both forms, so that the task bar shows the one entry of the application (from the moment
-// the main form is up); the message loop; and the standard exception display.
+// the main form is up); the message loop; and the standard exception display. The application
+// takes no text: its threads have no input method.
 #pragma once
 
 #include "windows/win32.h"
@@ -27,6 +28,28 @@ std::wstring TitleFromPath(std::wstring_view path);
 
 // UTF-8, as the forms and the exceptions hold their texts, to the wide characters of the API.
 std::wstring Widen(std::string_view utf8);
+
+// A DLL of the system directory (never one beside the executable or in the current directory)
+// that the program loads itself rather than imports, so that it is loaded only when needed and
+// the executable imports no more than every Windows has; freed with the object.
+class SystemLibrary {
+ public:
+  explicit SystemLibrary(const wchar_t* name);
+  ~SystemLibrary();
+  SystemLibrary(const SystemLibrary&) = delete;
+  SystemLibrary& operator=(const SystemLibrary&) = delete;
+
+  // The exported function `name` as the function pointer type F, or null (also when the library
+  // could not be loaded).
+  template <class F>
+  F Function(const char* name) const {
+    if (module_ == nullptr) return nullptr;
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+};
 
 class Application {
  public:
@@ -60,6 +83,7 @@ class Application {
   void ShowTaskBarEntry();
 
   HINSTANCE instance_;
+  SystemLibrary imm32_{L"imm32.dll"};  // held while the input method stays disabled
   std::wstring title_;
   HWND main_form_ = nullptr;
   HWND handle_ = nullptr;  // destroyed by the destructor

@@ -13,14 +13,16 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "rules/disp_rules.h"
+#include "windows/application.h"
 
 namespace windows {
 
 class SystemClock final : public rules::Clock {
  public:
   SystemClock() = default;
-  ~SystemClock() override;
   SystemClock(const SystemClock&) = delete;
   SystemClock& operator=(const SystemClock&) = delete;
 
@@ -30,8 +32,8 @@ class SystemClock final : public rules::Clock {
 
  private:
   using Reading = DWORD(WINAPI*)();
-  HMODULE winmm_ = nullptr;  // loaded at the first reading, freed with the clock
-  Reading read_ = nullptr;   // timeGetTime, or GetTickCount without winmm
+  std::optional<SystemLibrary> winmm_;  // loaded at the first reading
+  Reading read_ = nullptr;              // timeGetTime, or GetTickCount without winmm
 };
 
 }  // namespace windows

@@ -1,5 +1,6 @@
 // The application's message loop: what waits until the main form is up (the task bar entry, then
 // the task that start-up hands it) runs once, after what the queue held, and before any input.
+// The application's windows have no input method.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "windows/application.h"
 #include "windows/window.h"
+
+#include <imm.h>  // after <windows.h>
 
 namespace {
 
@@ -69,6 +72,15 @@ TEST(Run, TaskComesBeforeTheFirstInput) {
   });
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(log, (std::vector<std::string>{"up", "key", "note 99"}));
+}
+
+TEST(Application, ItsWindowsHaveNoInputMethod) {
+  windows::Application app(GetModuleHandleW(nullptr));
+  std::vector<std::string> log;
+  Form form(app, log);
+  ASSERT_NE(form.Handle(), nullptr);
+  EXPECT_EQ(ImmGetDefaultIMEWnd(form.Handle()), nullptr);
+  EXPECT_EQ(ImmGetContext(form.Handle()), nullptr);
 }
 
 }  // namespace
