@@ -43,7 +43,7 @@ class TfrmDispArea : public QWidget, private rules::DispView {
   // can be allocated.
   bool ShowPattern(pattern::TPatternType n);
 
-  // The background colour, a packed colour or toolkit::clBtnFace.
+  // The background colour, a packed colour or rules::clBtnFace.
   pattern::Color Color() const { return FRules.Color(); }
   void SetColor(pattern::Color color) { FRules.SetColor(color); }
 

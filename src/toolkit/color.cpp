@@ -3,8 +3,8 @@
 namespace toolkit {
 
 QColor ToQColor(pattern::Color c, const QPalette& palette) {
-  if (c == clBtnFace) return palette.color(QPalette::Button);
-  if (c & clSystemColor) return palette.color(QPalette::Window);
+  if (c == rules::clBtnFace) return palette.color(QPalette::Button);
+  if (c & rules::clSystemColor) return palette.color(QPalette::Window);
   return QColor(pattern::RedOf(c), pattern::GreenOf(c), pattern::BlueOf(c));
 }
 

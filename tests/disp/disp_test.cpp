@@ -68,7 +68,7 @@ void DispTest::formDefinition() {
   QVERIFY(a.isWindow());
   QVERIFY(!a.isVisible());
   QCOMPARE(a.size(), QSize(630, 423));
-  QCOMPARE(a.Color(), toolkit::clBtnFace);
+  QCOMPARE(a.Color(), rules::clBtnFace);
   QCOMPARE(a.PatternType(), 0);
   QCOMPARE(a.Pattern(), ptNone);
   QCOMPARE(a.LastClickTime(), 0u);
@@ -89,7 +89,7 @@ void DispTest::showPattern_data() {
   QTest::addColumn<Color>("color");  // background afterwards (clBtnFace when untouched)
   QTest::addColumn<int>("drawn");    // the variant on the surface, ptNone for no surface
 
-  const Color face = toolkit::clBtnFace;
+  const Color face = rules::clBtnFace;
   QTest::newRow("INT_MIN") << INT_MIN << 0 << true << face << ptNone;
   QTest::newRow("-1") << -1 << 0 << true << face << ptNone;
   QTest::newRow("0 ptNone") << 0 << 0 << true << face << ptNone;
@@ -369,7 +369,7 @@ void DispTest::colorFillRestartsAtRed() {
 
 void DispTest::otherColorsStay_data() {
   QTest::addColumn<Color>("color");
-  QTest::newRow("clBtnFace") << toolkit::clBtnFace;
+  QTest::newRow("clBtnFace") << rules::clBtnFace;
   QTest::newRow("one step from black") << Color{0x000001};
   QTest::newRow("green at 255") << Color{0x00FF00};
   QTest::newRow("red with a high byte") << Color{0x010000FF};
