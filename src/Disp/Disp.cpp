@@ -80,17 +80,26 @@ bool TfrmDispArea::ShowPattern(TPatternType n) {
   return true;
 }
 
-void TfrmDispArea::PrepareScreen(rules::Showing showing) {
+void TfrmDispArea::PrepareScreen(bool surface) {
   QScreen* screen = toolkit::ScreenForActiveWindow();
   const QSize device = FDeviceSizes.Of(*screen);
   // The surface has the screen's size in device pixels; it is made (or made anew for a screen of
   // another size) before anything changes, so a failed allocation leaves the window as it was.
-  if (showing == rules::Showing::kDrawing ||
-      (showing == rules::Showing::kAsItIs && ui->imgClient->HasPicture())) {
-    ui->imgClient->SetPictureSize(device);
-  }
+  if (surface) ui->imgClient->SetPictureSize(device);
   FScreen = screen;
   FDeviceSize = device;
+}
+
+bool TfrmDispArea::RefitScreen(bool surface) {
+  FScreen = screen();
+  FDeviceSize = FDeviceSizes.Of(*FScreen);
+  if (!surface || ui->imgClient->PictureSize() == FDeviceSize) return false;
+  ui->imgClient->SetPictureSize(FDeviceSize);
+  return true;
+}
+
+bool TfrmDispArea::HasSurface() const {
+  return ui->imgClient->HasPicture();
 }
 
 void TfrmDispArea::CoverScreen() {
@@ -151,24 +160,7 @@ void TfrmDispArea::ScreenRemoved(QScreen* gone) {
 void TfrmDispArea::FitScreen() {
   FFitPending = false;
   if (!std::exchange(FMovedAway, false) && !isVisible()) return;  // ShowPattern sizes anyway
-  QScreen* s = screen();
-  const TPatternType v = FRules.VariantInView();
-  const QSize device = FDeviceSizes.Of(*s);
-  FDeviceSize = device;
-  if (v != ptNone && ui->imgClient->PictureSize() != device) {
-    try {
-      ui->imgClient->SetPictureSize(device);
-    } catch (...) {
-      // Nothing is shown rather than a pattern that no longer fits (and the standard exception
-      // display must not end up underneath an always-on-top window).
-      hide();
-      throw;
-    }
-    Draw(RoutineFor(v));
-  }
-  Place(*s);
-  showFullScreen();
-  activateWindow();
+  FRules.ScreenChanged();
 }
 
 void TfrmDispArea::Draw(Routine routine) {

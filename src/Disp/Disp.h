@@ -77,7 +77,9 @@ class TfrmDispArea : public QWidget, private rules::DispView {
 
  private:
   // rules::DispView
-  void PrepareScreen(rules::Showing showing) override;
+  void PrepareScreen(bool surface) override;
+  bool RefitScreen(bool surface) override;
+  bool HasSurface() const override;
   void CoverScreen() override;
   void SetImageVisible(bool visible) override;
   void SetBackground(pattern::Color color) override;

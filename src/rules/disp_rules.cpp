@@ -55,7 +55,9 @@ Showing DispRules::ShowingFor(TPatternType n) {
 }
 
 bool DispRules::ShowPattern(TPatternType n) {
-  FView.PrepareScreen(ShowingFor(n));
+  const Showing showing = ShowingFor(n);
+  FView.PrepareScreen(showing == Showing::kDrawing ||
+                      (showing == Showing::kAsItIs && FView.HasSurface()));
   FPatternType = n;
   FPattern = ptNone;
   FView.CoverScreen();
@@ -73,6 +75,20 @@ bool DispRules::ShowPattern(TPatternType n) {
   }
   FView.ShowWindow();
   return true;
+}
+
+void DispRules::ScreenChanged() {
+  const TPatternType v = VariantInView();
+  bool redraw = false;
+  try {
+    redraw = FView.RefitScreen(v != ptNone) && v != ptNone;
+  } catch (...) {
+    FView.Close();
+    throw;
+  }
+  if (redraw) Draw(v);
+  FView.CoverScreen();
+  FView.ShowWindow();
 }
 
 TPatternType DispRules::NextVariant() const {

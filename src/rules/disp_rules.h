@@ -50,10 +50,17 @@ enum class Showing {
 class DispView {
  public:
   virtual ~DispView() = default;
-  // Chooses the screen to cover and makes sure of what `showing` needs of a surface at that
-  // screen's size in device pixels. Called first, so that whatever it throws leaves everything
-  // as it was.
-  virtual void PrepareScreen(Showing showing) = 0;
+  // Chooses the screen to cover (the active window's) and, with `surface`, makes sure of a
+  // surface of that screen's size in device pixels. Called first, so that whatever it throws
+  // leaves everything as it was.
+  virtual void PrepareScreen(bool surface) = 0;
+  // Takes the size that the screen the window covers has now (the window's own screen, changed,
+  // or the one it was moved to when its own went away) and, with `surface`, makes sure of a
+  // surface of that size. True when the surface was made anew and must be drawn again. Throws as
+  // PrepareScreen does.
+  virtual bool RefitScreen(bool surface) = 0;
+  // Whether a surface has been made (at the first drawing).
+  virtual bool HasSurface() const = 0;
   // Sizes the window to the chosen screen and places it at its top-left corner.
   virtual void CoverScreen() = 0;
   virtual void SetImageVisible(bool visible) = 0;
@@ -85,6 +92,12 @@ class DispRules {
   // Shows pattern number n, or the first pattern of group n; any number is handled. Always true.
   bool ShowPattern(pattern::TPatternType n);
   void MouseDown(Button button);
+  // The screen that the shown window covers has changed size or scale, or the window was moved
+  // off a screen that went away: the window covers its screen again, with the variant in view
+  // drawn anew at the new size; nothing else changes. Where no surface of the new size can be
+  // had, the window closes rather than show a pattern that no longer fits, and the failure goes
+  // on to the caller.
+  void ScreenChanged();
   // Whether more than kClickInterval milliseconds have passed since FLastClickTime.
   bool ClickIntervalPassed();
 

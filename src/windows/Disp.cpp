@@ -39,22 +39,32 @@ RECT TfrmDispArea::MonitorRect(HWND of) {
   return info.rcMonitor;
 }
 
-void TfrmDispArea::SetPictureSize(std::int32_t width, std::int32_t height) {
-  if (FSurface && FSurface->Width() == width && FSurface->Height() == height) return;
+bool TfrmDispArea::SetPictureSize(const RECT& screen) {
+  const std::int32_t width = screen.right - screen.left, height = screen.bottom - screen.top;
+  if (FSurface && FSurface->Width() == width && FSurface->Height() == height) return false;
   try {
     FSurface.reset();  // the old one goes first: two screen-sized surfaces may not fit at once
     FSurface.emplace(width, height);
   } catch (const std::bad_alloc&) {
     throw windows::Exception(rules::SurfaceFailureText(width, height));
   }
+  return true;
 }
 
-void TfrmDispArea::PrepareScreen(rules::Showing showing) {
+void TfrmDispArea::PrepareScreen(bool surface) {
   // The monitor of the active window, the launcher.
   const RECT screen = MonitorRect(frmMain ? frmMain->Handle() : handle_);
-  if (showing == rules::Showing::kDrawing || (showing == rules::Showing::kAsItIs && FSurface))
-    SetPictureSize(screen.right - screen.left, screen.bottom - screen.top);
+  if (surface) SetPictureSize(screen);
   FScreen = screen;
+}
+
+bool TfrmDispArea::RefitScreen(bool surface) {
+  FScreen = MonitorRect(handle_);
+  return surface && SetPictureSize(FScreen);
+}
+
+bool TfrmDispArea::HasSurface() const {
+  return FSurface.has_value();
 }
 
 void TfrmDispArea::CoverScreen() {
@@ -134,21 +144,7 @@ void TfrmDispArea::Press(rules::Button button, WPARAM shift, LPARAM at) {
 }
 
 void TfrmDispArea::FitScreen() {
-  if (!IsWindowVisible(handle_)) return;  // ShowPattern sizes anyway
-  const RECT screen = MonitorRect(handle_);
-  if (const TPatternType v = FRules.VariantInView(); v != ptNone) {
-    try {
-      SetPictureSize(screen.right - screen.left, screen.bottom - screen.top);
-    } catch (...) {
-      // Nothing is shown rather than a pattern that no longer fits (and the exception display
-      // must not end up underneath a topmost window).
-      ::ShowWindow(handle_, SW_HIDE);
-      throw;
-    }
-    Draw(RoutineFor(v));
-  }
-  FScreen = screen;
-  CoverScreen();
+  if (IsWindowVisible(handle_)) FRules.ScreenChanged();  // ShowPattern sizes anyway
 }
 
 LRESULT TfrmDispArea::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {

@@ -59,7 +59,9 @@ class TfrmDispArea final : private rules::DispView {
   };
 
   // rules::DispView
-  void PrepareScreen(rules::Showing showing) override;
+  void PrepareScreen(bool surface) override;
+  bool RefitScreen(bool surface) override;
+  bool HasSurface() const override;
   void CoverScreen() override;
   void SetImageVisible(bool visible) override;
   void SetBackground(pattern::Color color) override;
@@ -70,8 +72,8 @@ class TfrmDispArea final : private rules::DispView {
 
   // The monitor's rectangle in device pixels.
   static RECT MonitorRect(HWND of);
-  // Makes the surface anew at width × height unless it has that size already.
-  void SetPictureSize(std::int32_t width, std::int32_t height);
+  // Makes the surface anew at the screen's size unless it has that size already; true when it did.
+  bool SetPictureSize(const RECT& screen);
   void Paint();
   void Press(rules::Button button, WPARAM shift, LPARAM at);
   void FitScreen();

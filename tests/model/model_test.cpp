@@ -231,9 +231,11 @@ constexpr std::int32_t kWidth = 64, kHeight = 48;
 // A window as the rules see it: what it was told, and a surface made at the first drawing.
 class View final : public rules::DispView {
  public:
-  void PrepareScreen(rules::Showing showing) override {
-    if (showing == rules::Showing::kDrawing && !surface) surface.emplace(kWidth, kHeight);
+  void PrepareScreen(bool needed) override {
+    if (needed && !surface) surface.emplace(kWidth, kHeight);
   }
+  bool RefitScreen(bool) override { return false; }  // the screen never changes here
+  bool HasSurface() const override { return surface.has_value(); }
   void CoverScreen() override {}
   void SetImageVisible(bool visible) override { imageVisible = visible; }
   void SetBackground(Color c) override { color = c; }
