@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "windows/Main.h"
 #include "windows/picture.h"
 #include "windows/window.h"
 
@@ -11,22 +10,18 @@ TfrmDispArea* frmDispArea = nullptr;
 
 using namespace pattern;
 
-void TfrmDispArea::SystemSound::Alert() {
-  MessageBeep(0);
-}
-
-TfrmDispArea::TfrmDispArea(windows::Application& app) : app_(app) {
+TfrmDispArea::TfrmDispArea(windows::Application& app) : FApp(app) {
   SetBackground(rules::clBtnFace);
 }
 
 void TfrmDispArea::HandleNeeded() {
-  if (handle_ != nullptr) return;
+  if (FHandle != nullptr) return;
   // No CS_DBLCLKS: the second press of a double click is a press of its own. No cursor: nothing
   // on a test pattern may hide a pixel.
-  windows::RegisterWindowClass<TfrmDispArea>(app_, L"TfrmDispArea", 0, nullptr, nullptr);
-  handle_ = CreateWindowExW(WS_EX_TOPMOST, L"TfrmDispArea", L"表示領域として使われます", WS_POPUP,
-                            268, 11, 630, 423, app_.Handle(), nullptr, app_.Instance(), this);
-  if (handle_ == nullptr) throw windows::Exception("The display area cannot be created");
+  windows::RegisterWindowClass<TfrmDispArea>(FApp, L"TfrmDispArea", 0, nullptr, nullptr);
+  FHandle = CreateWindowExW(WS_EX_TOPMOST, L"TfrmDispArea", L"表示領域として使われます", WS_POPUP,
+                            268, 11, 630, 423, FApp.Handle(), nullptr, FApp.Instance(), this);
+  if (FHandle == nullptr) throw windows::Exception("The display area cannot be created");
   FClock.Milliseconds();
 }
 
@@ -52,14 +47,14 @@ bool TfrmDispArea::SetPictureSize(const RECT& screen) {
 }
 
 void TfrmDispArea::PrepareScreen(bool surface) {
-  // The monitor of the active window, the launcher.
-  const RECT screen = MonitorRect(frmMain ? frmMain->Handle() : handle_);
+  // The monitor of the main form, the launcher, whose button asked for the pattern.
+  const RECT screen = MonitorRect(FApp.MainForm() ? FApp.MainForm() : FHandle);
   if (surface) SetPictureSize(screen);
   FScreen = screen;
 }
 
 bool TfrmDispArea::RefitScreen(bool surface) {
-  FScreen = MonitorRect(handle_);
+  FScreen = MonitorRect(FHandle);
   return surface && SetPictureSize(FScreen);
 }
 
@@ -68,47 +63,47 @@ bool TfrmDispArea::HasSurface() const {
 }
 
 void TfrmDispArea::CoverScreen() {
-  SetWindowPos(handle_, HWND_TOPMOST, FScreen.left, FScreen.top, FScreen.right - FScreen.left,
+  SetWindowPos(FHandle, HWND_TOPMOST, FScreen.left, FScreen.top, FScreen.right - FScreen.left,
                FScreen.bottom - FScreen.top, SWP_NOACTIVATE);
 }
 
 void TfrmDispArea::SetImageVisible(bool visible) {
   FImageVisible = visible;
-  if (handle_) InvalidateRect(handle_, nullptr, FALSE);
+  if (FHandle) InvalidateRect(FHandle, nullptr, FALSE);
 }
 
 void TfrmDispArea::SetBackground(pattern::Color color) {
   FColor = color == rules::clBtnFace ? GetSysColor(COLOR_BTNFACE) : color;
-  if (handle_) InvalidateRect(handle_, nullptr, FALSE);
+  if (FHandle) InvalidateRect(FHandle, nullptr, FALSE);
 }
 
 void TfrmDispArea::Draw(pattern::Routine routine) {
   Canvas canvas(*FSurface);
   routine(canvas, FSurface->Width(), FSurface->Height());
-  InvalidateRect(handle_, nullptr, FALSE);
+  InvalidateRect(FHandle, nullptr, FALSE);
 }
 
 void TfrmDispArea::DrawNow(pattern::Routine routine) {
   Draw(routine);
-  UpdateWindow(handle_);  // painted before the press's time is taken
+  UpdateWindow(FHandle);  // painted before the press's time is taken
 }
 
 void TfrmDispArea::ShowWindow() {
   // Shown above every window that is not itself topmost, and active; no change when it is.
-  ::ShowWindow(handle_, SW_SHOW);
-  SetForegroundWindow(handle_);
+  ::ShowWindow(FHandle, SW_SHOW);
+  SetForegroundWindow(FHandle);
 }
 
 void TfrmDispArea::Close() {
-  ::ShowWindow(handle_, SW_HIDE);
-  if (frmMain) SetForegroundWindow(frmMain->Handle());
+  ::ShowWindow(FHandle, SW_HIDE);
+  if (FApp.MainForm()) SetForegroundWindow(FApp.MainForm());
 }
 
 void TfrmDispArea::Paint() {
   PAINTSTRUCT ps;
-  const HDC dc = BeginPaint(handle_, &ps);
+  const HDC dc = BeginPaint(FHandle, &ps);
   RECT client;
-  GetClientRect(handle_, &client);
+  GetClientRect(FHandle, &client);
   int covered_width = 0, covered_height = 0;
   if (FImageVisible && FSurface && FSurface->PixelCount() != 0) {
     covered_width = FSurface->Width();
@@ -122,7 +117,7 @@ void TfrmDispArea::Paint() {
   FillRect(dc, &right, background);
   FillRect(dc, &below, background);
   DeleteObject(background);
-  EndPaint(handle_, &ps);
+  EndPaint(FHandle, &ps);
 }
 
 void TfrmDispArea::imgClientMouseDown(const void*, rules::Button Button, WPARAM, int, int) {
@@ -144,7 +139,7 @@ void TfrmDispArea::Press(rules::Button button, WPARAM shift, LPARAM at) {
 }
 
 void TfrmDispArea::FitScreen() {
-  if (IsWindowVisible(handle_)) FRules.ScreenChanged();  // ShowPattern sizes anyway
+  if (IsWindowVisible(FHandle)) FRules.ScreenChanged();  // ShowPattern sizes anyway
 }
 
 LRESULT TfrmDispArea::Message(HWND hwnd, UINT message, WPARAM w, LPARAM l) {

@@ -2,8 +2,8 @@
 // launcher in device pixels (the executable is per-monitor DPI aware) and shows what the display
 // area's rules decide: the surface 1:1 with SetDIBitsToDevice straight from its rows, or the
 // background colour. Presses go to imgClientMouseDown, the clock is timeGetTime (windows/clock.h)
-// and the alert sound MessageBeep(0). A display change while it is shown draws the variant in view
-// anew at the new size.
+// and the alert sound MessageBeep(0) (windows/sound.h). A display change while it is shown draws
+// the variant in view anew at the new size.
 //
 // Its window is made by HandleNeeded, which start-up calls once the launcher is up, and at the
 // latest by the first ShowPattern: making it before would keep the launcher from the screen.
@@ -18,6 +18,7 @@
 #include "rules/disp_rules.h"
 #include "windows/application.h"
 #include "windows/clock.h"
+#include "windows/sound.h"
 #include "windows/window.h"
 
 class TfrmDispArea final : private rules::DispView {
@@ -29,7 +30,7 @@ class TfrmDispArea final : private rules::DispView {
   TfrmDispArea& operator=(const TfrmDispArea&) = delete;
 
   // Null until HandleNeeded has made the window.
-  HWND Handle() const { return handle_; }
+  HWND Handle() const { return FHandle; }
 
   // Makes the window, hidden, unless it is made already, and reads the clock once so that its
   // library is loaded before the first press. Throws windows::Exception when the window cannot be
@@ -49,15 +50,10 @@ class TfrmDispArea final : private rules::DispView {
   // A press while the image is hidden, passed on unchanged.
   void FormMouseDown(const void* Sender, rules::Button Button, WPARAM Shift, int X, int Y);
 
-  const windows::Application& App() const { return app_; }
+  const windows::Application& App() const { return FApp; }
   LRESULT Message(HWND hwnd, UINT message, WPARAM w, LPARAM l);
 
  private:
-  class SystemSound final : public rules::Sound {
-   public:
-    void Alert() override;
-  };
-
   // rules::DispView
   void PrepareScreen(bool surface) override;
   bool RefitScreen(bool surface) override;
@@ -78,15 +74,15 @@ class TfrmDispArea final : private rules::DispView {
   void Press(rules::Button button, WPARAM shift, LPARAM at);
   void FitScreen();
 
-  windows::Application& app_;
+  windows::Application& FApp;
   windows::SystemClock FClock;
-  SystemSound FSound;
+  windows::SystemSound FSound;
   rules::DispRules FRules{*this, FClock, FSound};
   RECT FScreen{};  // what ShowPattern covers: the monitor chosen by PrepareScreen
   bool FImageVisible = true;
   COLORREF FColor = 0;
   std::optional<pattern::Surface> FSurface;  // imgClient's picture, made at the first drawing
-  windows::OwnedWindow handle_;
+  windows::OwnedWindow FHandle;
 };
 
 // The one display area, created at start-up right after the launcher (its window later).

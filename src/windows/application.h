@@ -62,6 +62,8 @@ class Application {
   // The application's own window: hidden from view, the owner of every form.
   HWND Handle() const { return handle_; }
   const std::wstring& Title() const { return title_; }
+  // The form that Run shows first, whose closing ends the run; null before Run.
+  HWND MainForm() const { return main_form_; }
 
   // Shows the main form as the process was asked to and runs the message loop until the quit
   // message; the keyboard moves the focus through the main form's controls as in a dialog.
