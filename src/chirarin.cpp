@@ -1,10 +1,5 @@
-// ちらりん, the entry. The program is two windows over a pattern engine:
-//
-//   Main/      TfrmMain, the launcher: four picture buttons, one per pattern group
-//   Disp/      TfrmDispArea, the display area: one screen covered by a pattern, pixel for pixel
-//   toolkit/   what the windows need of a window toolkit, over Qt (application object, picture
-//              button, image, clock, alert sound)
-//   pattern/   the drawing routines and their canvas, free of Qt
+// ちらりん, the entry of the Qt program: two windows over a pattern engine, the launcher and the
+// display area (the source tree is told in the README).
 //
 // Start-up creates the launcher (the main form) and then the display area, which stays hidden,
 // and runs the event loop until the launcher is closed. Whatever escapes is shown, and the

@@ -1,11 +1,5 @@
-// ちらりん on the Windows API, the entry. The same program as chirarin.cpp, without Qt:
-//
-//   windows/   the front end: application object (title, owner window, message loop, exception
-//              display), TfrmMain built from the form table made from Main/Main.ui, and
-//              TfrmDispArea showing what the display area's rules decide
-//   rules/     the display area's rules, shared with the Qt program
-//   forms/     the launcher's form as a table, made from Main.ui at build time
-//   pattern/   the drawing routines and their canvas
+// ちらりん on the Windows API, the entry: the same start-up as chirarin.cpp's, without Qt (the
+// source tree is told in the README).
 //
 // Start-up creates the launcher (the main form) and then the display area, which stays hidden,
 // and runs the message loop until the launcher is closed. The display area's window is made once
