@@ -11,5 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The executables run here under Wine (see the top-level CMakeLists.txt).
+# The executables run here under Wine (see Wine.cmake).
 set(CHIRARIN_WINE ${CHIRARIN_WINE} CACHE FILEPATH "The Wine loader for this target's executables")
