@@ -60,21 +60,23 @@ function(chirarin_wine_loader preset var)
     set(name ${inherits})
   endwhile()
   if(NOT toolchain)
-    message(FATAL_ERROR "The preset '${preset}' is not a Windows cross build: it has no toolchain file")
+    message(FATAL_ERROR
+            "The preset '${preset}' is not a Windows cross build: it has no toolchain file")
   endif()
   string(REPLACE "\${sourceDir}" "${PROJECT_SOURCE_DIR}" toolchain "${toolchain}")
 
-  execute_process(COMMAND ${CMAKE_COMMAND} -DTOOLCHAIN=${toolchain} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTOOLCHAIN=${toolchain}
+                          -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
                   ERROR_VARIABLE stated ERROR_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
   list(LENGTH stated fields)
   if(NOT status EQUAL 0 OR NOT fields EQUAL 2)
-    message(FATAL_ERROR "The toolchain file ${toolchain} of the preset '${preset}' names no Wine loader: ${stated}")
+    message(FATAL_ERROR
+            "The toolchain file ${toolchain} of the preset '${preset}' names no Wine loader: ${stated}")
   endif()
   list(GET stated 0 loader)
   list(GET stated 1 processor)
   # A change to the presets or to the toolchain file configures this build again.
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                                                             ${presets_file} ${toolchain})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${presets_file} ${toolchain})
   set(${var} ${loader} PARENT_SCOPE)
   if(ARGC GREATER 2)
     if(processor MATCHES "^(x86_64|aarch64)$")
@@ -98,7 +100,8 @@ function(chirarin_wine_prefix_test name)
   set(wine "${env} '${arg_LOADER}'")
   set(steps "rm -rf '${prefix}'" "${wine} wineboot -i")
   if(arg_NULL_DISPLAY)
-    list(APPEND steps "${wine} reg add 'HKCU\\Software\\Wine\\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null")
+    set(drivers "'HKCU\\Software\\Wine\\Drivers'")
+    list(APPEND steps "${wine} reg add ${drivers} /v Graphics /t REG_SZ /d null /f >/dev/null")
   endif()
   list(APPEND steps "${env} ${CHIRARIN_WINESERVER} -w")
   list(JOIN steps " && " script)
