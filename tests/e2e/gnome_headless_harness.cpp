@@ -214,12 +214,17 @@ std::unique_ptr<GnomeHeadless> GnomeHeadless::Start(const HeadlessOptions& optio
   }
   g_dbus_connection_set_exit_on_close(g->bus_.get(), FALSE);
 
-  // Up once its screenshots are to be had.
+  // Up once its screenshots are to be had and its display configuration answers: mutter takes
+  // the configuration's name on the bus on its own, and now and then only after the shell has
+  // taken the screenshots'.
+  const auto answers = [&](const char* name, const char* path) {
+    return g->Call(name, path, "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr).has_value();
+  };
   const bool up = WaitFor(
       [&] {
         return !g->shell_.Running() ||
-               g->Call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-                       "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr);
+               (answers("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot") &&
+                answers("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig"));
       },
       30s, 20ms);
   if (!up || !g->shell_.Running()) return fail("gnome-shell did not come up: " + g->Log());
