@@ -11,16 +11,21 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Disp.h"
 #include "Main.h"
+#include "forms/main_form.h"
 #include "modalbox.h"
 #include "pattern/types.h"
+#include "rules/groups.h"
 #include "toolkit/application.h"
 #include "toolkit/exception.h"
 #include "toolkit/picture.h"
@@ -67,6 +72,50 @@ QImage Expected(QRgb (*pixel)(int, int)) {
     for (int x = 0; x < 62; ++x)
       image.setPixel(x, y, pixel(x, y));
   return image;
+}
+
+// The launcher is built by uic from the same design as the form's table (forms::kMainForm), which
+// the form's own tests check against the design; here the widgets are checked against the table.
+const forms::Form& kForm = forms::kMainForm;
+
+QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The widget class that shows a component of the form.
+QString ClassOf(forms::Kind kind) {
+  switch (kind) {
+    case forms::Kind::kLabel:
+      return QStringLiteral("QLabel");
+    case forms::Kind::kPictureButton:
+      return QStringLiteral("toolkit::PictureButton");
+    case forms::Kind::kGroupBox:
+      return QStringLiteral("QGroupBox");
+  }
+  return {};
+}
+
+// A font colour of the form: invalid for the window text colour of the palette.
+QColor ColourOf(pattern::Color c) {
+  if (c == forms::clWindowText) return {};
+  return {pattern::RedOf(c), pattern::GreenOf(c), pattern::BlueOf(c)};
+}
+
+// The form's components of one kind.
+qsizetype CountOf(forms::Kind kind) {
+  return std::ranges::count(kForm.components, kind, &forms::Component::kind);
+}
+
+// The names of the components that take the focus, in their tab order.
+QStringList TabOrder() {
+  std::vector<const forms::Component*> stops;
+  for (const forms::Component& c : kForm.components)
+    if (c.tabStop) stops.push_back(&c);
+  std::ranges::sort(stops, {}, &forms::Component::tabOrder);
+  QStringList names;
+  for (const forms::Component* c : stops)
+    names << Text(c->name);
+  return names;
 }
 
 }  // namespace
@@ -142,58 +191,13 @@ void LauncherTest::components_data() {
   QTest::addColumn<QColor>("colour");  // invalid: the window text colour of the palette
   QTest::addColumn<QString>("text");
 
-  const QColor windowText;
-  const QString label = QStringLiteral("QLabel"), button = QStringLiteral("toolkit::PictureButton");
-  const QString form = QStringLiteral("TfrmMain"), box = QStringLiteral("GroupBox1");
-  QTest::newRow("lblClossHatch")
-      << label << form << QRect(96, 40, 289, 41) << 12 << false << windowText
-      << QStringLiteral(
-             "縦横の升目を表示し、位置、歪みの調整を手助けします。画面一番外側に１ドットの"
-             "赤線で淵を描画していますので、これを目安に画面境界の調整を行ってください。");
-  QTest::newRow("lblColorFill")
-      << label << form << QRect(96, 128, 289, 41) << 12 << false << windowText
-      << QStringLiteral(
-             "原色で塗りつぶし、液晶ドット欠けのチェックや画面の汚れを探す手助けをします。"
-             "マウスで左クリックするたびに、赤→緑→青→白→黒の順で色を切り替えます。");
-  QTest::newRow("lblGraduation")
-      << label << form << QRect(96, 211, 289, 49) << 12 << false << windowText
-      << QStringLiteral(
-             "無彩色グラデーションを描画し色調整の手助けをします。マウス左クリックするたび"
-             "に、描画方向を切り替えます。赤い線が描画された場合、それ以降はすべて同色を"
-             "意味します。");
-  QTest::newRow("lblClossHatchTitle") << label << form << QRect(96, 16, 145, 21) << 16 << true
-                                      << windowText << QStringLiteral("クロスハッチの描画");
-  QTest::newRow("lblColorFillTitle") << label << form << QRect(96, 104, 145, 18) << 16 << true
-                                     << windowText << QStringLiteral("原色の描画");
-  QTest::newRow("lblGraduationTitle") << label << form << QRect(96, 187, 177, 18) << 16 << true
-                                      << windowText << QStringLiteral("グラデーションの描画");
-  QTest::newRow("lblApproximationTitle") << label << form << QRect(96, 275, 177, 18) << 16 << true
-                                         << windowText << QStringLiteral("近似色の描画");
-  QTest::newRow("lblApproximation")
-      << label << form << QRect(96, 299, 289, 65) << 12 << false << windowText
-      << QStringLiteral(
-             "白に近い色、黒に近い色を描画し輝度調整の手助けをします。純粋な白地に白に非常に"
-             "近い色の円と正方形を描画します。正方形の方が少し色がくっきり見えるはずです。"
-             "マウス左クリックで黒に切り替わります。黒も同様の描画を行います。ギリギリで見"
-             "える設定がベストです。");
-  QTest::newRow("bbtnClossHatch") << button << form << QRect(16, 16, 65, 65) << 12 << false
-                                  << windowText << QString();
-  QTest::newRow("bbtnColorFill") << button << form << QRect(16, 104, 65, 65) << 12 << false
-                                 << windowText << QString();
-  QTest::newRow("bbtnGraduation") << button << form << QRect(16, 192, 65, 65) << 12 << false
-                                  << windowText << QString();
-  QTest::newRow("bbtnApproximation")
-      << button << form << QRect(16, 280, 65, 65) << 12 << false << windowText << QString();
-  QTest::newRow("GroupBox1") << QStringLiteral("QGroupBox") << form << QRect(392, 8, 193, 121) << 12
-                             << false << windowText << QString();
-  QTest::newRow("lblWarning") << label << box << QRect(2, 14, 189, 19) << 15 << true
-                              << QColor(255, 0, 0) << QStringLiteral("注意：");
-  QTest::newRow("lblWarning2")
-      << label << box << QRect(2, 33, 189, 86) << 12 << false << windowText
-      << QStringLiteral(
-             "画面に原色を表示する処理が含まれます。過去に癲癇（てんかん）を起こした方の"
-             "使用はご遠慮ください。安全のため、できるだけ明るい室内で、モニタからなるだ"
-             "け距離をおいて使用するようにしてください。");
+  for (const forms::Component& c : kForm.components) {
+    const std::string name(c.name);
+    QTest::newRow(name.c_str())
+        << ClassOf(c.kind) << Text(c.parent < 0 ? kForm.className : kForm.components[c.parent].name)
+        << QRect(c.bounds.left, c.bounds.top, c.bounds.width, c.bounds.height) << -c.font.height
+        << c.font.bold << ColourOf(c.font.color) << Text(c.caption);
+  }
 }
 
 void LauncherTest::components() {
@@ -233,10 +237,12 @@ void LauncherTest::components() {
 }
 
 void LauncherTest::window() {
-  QCOMPARE(launcher_->windowTitle(), QStringLiteral("ちらりん"));
-  QCOMPARE(launcher_->size(), QSize(592, 373));
-  QCOMPARE(launcher_->minimumSize(), QSize(592, 373));
-  QCOMPARE(launcher_->maximumSize(), QSize(592, 373));
+  const QSize size(kForm.bounds.width, kForm.bounds.height);
+  QCOMPARE(launcher_->objectName(), Text(kForm.className));
+  QCOMPARE(launcher_->windowTitle(), Text(kForm.caption));
+  QCOMPARE(launcher_->size(), size);
+  QCOMPARE(launcher_->minimumSize(), size);
+  QCOMPARE(launcher_->maximumSize(), size);
   // A main window: a parentless dialog would be one of the whole program to the window managers.
   QCOMPARE(launcher_->windowType(), Qt::Window);
   const Qt::WindowFlags flags = launcher_->windowFlags();
@@ -244,10 +250,11 @@ void LauncherTest::window() {
   QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
   QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-  // Fifteen components, each named by the form.
-  QCOMPARE(launcher_->findChildren<QLabel*>().size(), 10);
-  QCOMPARE(launcher_->findChildren<toolkit::PictureButton*>().size(), 4);
-  QCOMPARE(launcher_->findChildren<QGroupBox*>().size(), 1);
+  // The form's components and no others, each named by the form.
+  QCOMPARE(launcher_->findChildren<QLabel*>().size(), CountOf(forms::Kind::kLabel));
+  QCOMPARE(launcher_->findChildren<toolkit::PictureButton*>().size(),
+           CountOf(forms::Kind::kPictureButton));
+  QCOMPARE(launcher_->findChildren<QGroupBox*>().size(), CountOf(forms::Kind::kGroupBox));
   // Centred on the primary screen, not at the position stored in the form.
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QRect frame = launcher_->frameGeometry();
@@ -257,9 +264,9 @@ void LauncherTest::window() {
 
 void LauncherTest::fonts() {
   // The form's face, or the first of its substitutes that is installed here.
-  const QStringList faces = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                             QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
-                             QStringLiteral("Noto Sans CJK JP")};
+  QStringList faces;
+  for (const std::string_view face : forms::kFaces)
+    faces << Text(face);
   for (const QWidget* widget : launcher_->findChildren<QWidget*>()) {
     QVERIFY2(faces.contains(QFontInfo(widget->font()).family()),
              qPrintable(widget->objectName() + ": " + QFontInfo(widget->font()).family()));
@@ -311,18 +318,21 @@ void LauncherTest::drawnOnceUntilSomethingChanges() {
 void LauncherTest::keyboard_data() {
   QTest::addColumn<QStringList>("path");  // the focus after each key, from the start
   QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+  // The form's tab order, from the first, round to it again.
+  const QStringList order = TabOrder();
+  QStringList forwards = order.mid(1), backwards = order;
+  forwards << order.front();
+  std::ranges::reverse(backwards);
   QTest::newRow("Tab wraps to the first button")
-      << QStringList{"bbtnColorFill", "bbtnGraduation", "bbtnApproximation", "bbtnClossHatch"}
-      << Qt::KeyboardModifiers(Qt::NoModifier);
+      << forwards << Qt::KeyboardModifiers(Qt::NoModifier);
   QTest::newRow("Shift+Tab wraps to the last button")
-      << QStringList{"bbtnApproximation", "bbtnGraduation", "bbtnColorFill", "bbtnClossHatch"}
-      << Qt::KeyboardModifiers(Qt::ShiftModifier);
+      << backwards << Qt::KeyboardModifiers(Qt::ShiftModifier);
 }
 
 void LauncherTest::keyboard() {
   QFETCH(QStringList, path);
   QFETCH(Qt::KeyboardModifiers, modifiers);
-  QCOMPARE(launcher_->focusWidget(), Button("bbtnClossHatch"));
+  QCOMPARE(launcher_->focusWidget()->objectName(), TabOrder().front());
   for (const QString& next : path) {
     QTest::keyClick(launcher_->windowHandle(),
                     modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
@@ -356,15 +366,13 @@ void LauncherTest::handlers_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("input");
   QTest::addColumn<pattern::TPatternType>("number");
-  const std::pair<const char*, pattern::TPatternType> buttons[] = {
-      {"bbtnClossHatch", pattern::ptClossHatch},
-      {"bbtnColorFill", pattern::ptColorFill},
-      {"bbtnGraduation", pattern::ptGraduation},
-      {"bbtnApproximation", pattern::ptApproximation}};
-  for (const auto& [button, number] : buttons)
+  // Each group's button passes the group's number.
+  for (const rules::Group& group : rules::kGroups) {
+    const std::string button(group.button);
     for (const char* input : {"mouse", "Space", "Enter", "keypad Enter"})
-      QTest::addRow("%s by %s", button, input)
-          << QString::fromLatin1(button) << QString::fromLatin1(input) << number;
+      QTest::addRow("%s by %s", button.c_str(), input)
+          << Text(group.button) << QString::fromLatin1(input) << group.number;
+  }
 }
 
 void LauncherTest::handlers() {
@@ -554,16 +562,19 @@ void LauncherTest::ownTitleBar() {
   std::vector<std::pair<QWidget*, QRect>> before;
   for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     before.emplace_back(w, w->geometry());
-  QCOMPARE(before.size(), std::size_t{13});  // the other two components are in the group box
+  // The others are in the group box.
+  QCOMPARE(before.size(), static_cast<std::size_t>(
+                              std::ranges::count(kForm.components, -1, &forms::Component::parent)));
 
   const auto* bar = new toolkit::TitleBar(form);
   const int h = bar->height();
   QVERIFY(h > 0);
-  QCOMPARE(bar->geometry(), QRect(0, 0, 592, h));
+  const int width = kForm.bounds.width, height = kForm.bounds.height;
+  QCOMPARE(bar->geometry(), QRect(0, 0, width, h));
   for (const auto& [w, r] : before)
     QCOMPARE(w->geometry(), r.translated(0, h));
-  QCOMPARE(form.minimumSize(), QSize(592, 373 + h));
-  QCOMPARE(form.maximumSize(), QSize(592, 373 + h));
+  QCOMPARE(form.minimumSize(), QSize(width, height + h));
+  QCOMPARE(form.maximumSize(), QSize(width, height + h));
   QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
 
   form.show();
