@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "pattern/pattern.h"
+#include "launcher_screens.h"
 
 namespace {
 
@@ -35,33 +35,21 @@ const char* const kLauncherTitle = "ちらりん";
 const char* const kAreaTitle = "表示領域として使われます";
 constexpr int kWidth = 1024, kHeight = 768;
 
-// The launcher's buttons from top to bottom, the middle of each in the client area (logical
-// pixels), and the click that closes the pattern each opens.
-struct Button {
-  const char* name;
-  Point middle;
-  pattern::TPatternType number;
+// The launcher's buttons from top to bottom, and the click that closes the pattern each opens.
+struct Closing {
+  Button button;
   unsigned closer;
   bool twice;  // a double click
 };
-constexpr Button kButtons[] = {
-    {"bbtnClossHatch", {48, 48}, pattern::ptClossHatch, kRight, false},
-    {"bbtnColorFill", {48, 136}, pattern::ptColorFill, kMiddle, false},
-    {"bbtnGraduation", {48, 224}, pattern::ptGraduation, kRight, true},
-    {"bbtnApproximation", {48, 312}, pattern::ptApproximation, kMiddle, true}};
+constexpr Closing kButtonsClosed[] = {{kClossHatch, kRight, false},
+                                      {kColorFill, kMiddle, false},
+                                      {kGraduation, kRight, true},
+                                      {kApproximation, kMiddle, true}};
+static_assert(EveryButtonInOrder(kButtonsClosed));
 
-// A width × height screen as ShowPattern(number) leaves it: the first pattern of the group.
-Image FirstOfGroup(pattern::TPatternType number, int width = kWidth, int height = kHeight) {
-  switch (number) {
-    case pattern::ptColorFill:
-      return Filled(pattern::clRed, width, height);
-    case pattern::ptGraduation:
-      return Rendered(pattern::ptGraduationHorzWhiteFirst, width, height);
-    case pattern::ptApproximation:
-      return Rendered(pattern::ptApproximationWhite, width, height);
-    default:
-      return Rendered(number, width, height);
-  }
+// A width × height screen as the button's press leaves it: the first pattern of its group.
+Image FirstOfGroup(const Button& b, int width = kWidth, int height = kHeight) {
+  return Picture(First(b), width, height);
 }
 
 // Pixels that differ, those outside `exact` only by more than `shade` in a channel; -1 when the
@@ -245,14 +233,15 @@ TEST_P(Patterns, CoverEverythingAndTheLauncherComesBackActive) {
   const Point corner{work.x + 4, work.y + 4};
   x_->MovePointer(corner.x, corner.y);
 
-  for (const Button& b : kButtons) {
+  for (const Closing& c : kButtonsClosed) {
+    const Button& b = c.button;
     SCOPED_TRACE(b.name);
     const Rect client = x_->ClientRect(launcher_);
     const Image launcher = Crop(x_->GrabScreen(), client);
     const std::vector<Window> windows = x_->ViewableTopLevels();
-    x_->Press(kLeft, client.x + b.middle.x, client.y + b.middle.y, 80ms);
+    x_->Press(kLeft, client.x + b.x, client.y + b.y, 80ms);
     long long bad = 0;
-    EXPECT_TRUE(x_->WaitForScreen(FirstOfGroup(b.number), 10s, &bad))
+    EXPECT_TRUE(x_->WaitForScreen(FirstOfGroup(b), 10s, &bad))
         << bad << " pixels differ from the pattern\n"
         << program_.Output();
     if (wm_ != WindowManager::kNone) {
@@ -262,10 +251,10 @@ TEST_P(Patterns, CoverEverythingAndTheLauncherComesBackActive) {
     }
 
     // The first press closes; the rest of the click is the launcher's.
-    x_->Press(b.closer, corner.x, corner.y, 20ms);
-    if (b.twice) {
+    x_->Press(c.closer, corner.x, corner.y, 20ms);
+    if (c.twice) {
       std::this_thread::sleep_for(40ms);
-      x_->Press(b.closer, corner.x, corner.y, 20ms);
+      x_->Press(c.closer, corner.x, corner.y, 20ms);
     }
     // The launcher as it was and active, and nothing new in view (such as a menu of the
     // desktop's). (Its frame is not compared: the desktop shows through a frame's rounded
@@ -283,7 +272,7 @@ TEST_P(Patterns, CoverEverythingAndTheLauncherComesBackActive) {
   x_->PressKey(XK_Tab);
   x_->PressKey(XK_space);
   long long bad = 0;
-  EXPECT_TRUE(x_->WaitForScreen(FirstOfGroup(pattern::ptClossHatch), 10s, &bad))
+  EXPECT_TRUE(x_->WaitForScreen(FirstOfGroup(kClossHatch), 10s, &bad))
       << bad << " pixels differ from the cross-hatch";
   EXPECT_TRUE(program_.Running()) << program_.Output();
 }
@@ -446,10 +435,10 @@ class Switching : public OnDesktop, public testing::WithParamInterface<Desktop> 
 
 TEST_P(Switching, PatternStaysAboveAndTheLauncherShowsItselfAfter) {
   ASSERT_NO_FATAL_FAILURE(StartWithLauncherInView());
-  const Button& b = kButtons[1];
-  x_->Press(kLeft, client_.x + b.middle.x, client_.y + b.middle.y, 80ms);
+  const Button& b = kColorFill;
+  x_->Press(kLeft, client_.x + b.x, client_.y + b.y, 80ms);
   x_->MovePointer(corner_.x, corner_.y);
-  const Image pattern = FirstOfGroup(b.number);
+  const Image pattern = FirstOfGroup(b);
   ASSERT_TRUE(x_->WaitForScreen(pattern, 10s)) << program_.Output();
 
   ASSERT_NO_FATAL_FAILURE(SwitchToTheLauncher());
@@ -551,17 +540,18 @@ TEST_P(TwoMonitors, EachPatternCoversTheLaunchersMonitorExactly) {
           return std::exchange(before, std::move(now)) == before;
         },
         10s, 100ms));
-    for (const Button& b : kButtons) {
+    for (const Closing& c : kButtonsClosed) {
+      const Button& b = c.button;
       SCOPED_TRACE(b.name);
       const Rect client = x_->ClientRect(launcher_);
-      x_->Press(kLeft, client.x + b.middle.x, client.y + b.middle.y, 80ms);
+      x_->Press(kLeft, client.x + b.x, client.y + b.y, 80ms);
       x_->MovePointer(corner.x, corner.y);
-      ExpectScreen(Over(before, FirstOfGroup(b.number, m.width, m.height), m.x, m.y), b.name, m,
-                   kShade);
-      x_->Press(b.closer, corner.x, corner.y);
-      if (b.twice) {
+      ExpectScreen(Over(before, FirstOfGroup(b, m.width, m.height), m.x, m.y), std::string(b.name),
+                   m, kShade);
+      x_->Press(c.closer, corner.x, corner.y);
+      if (c.twice) {
         std::this_thread::sleep_for(40ms);
-        x_->Press(b.closer, corner.x, corner.y);
+        x_->Press(c.closer, corner.x, corner.y);
       }
       ExpectScreen(before, std::string(b.name) + "-closed", x_->ClientRect(launcher_), kShade);
       ASSERT_TRUE(WaitFor([&] { return LauncherActive(); }));

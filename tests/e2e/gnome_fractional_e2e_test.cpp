@@ -26,25 +26,6 @@ using namespace e2e;
 
 const std::string kShowPattern = SHOW_PATTERN_PATH;
 
-// What the output shows: a pattern variant or a solid colour.
-using Shown = std::variant<Variant, Solid>;
-
-// A pattern number shown by a display area of its own, then what the output shows first and
-// after each left press.
-struct Group {
-  pattern::TPatternType number;
-  std::vector<Shown> screens;
-};
-
-const std::vector<Group> kGroups = {
-    {pattern::ptClossHatch, {Variant{1}}},
-    {pattern::ptColorFill,
-     {Solid{pattern::clRed}, Solid{pattern::clGreen}, Solid{pattern::clBlue},
-      Solid{pattern::clWhite}, Solid{pattern::clBlack}}},
-    {pattern::ptGraduation, {Variant{7}, Variant{8}, Variant{9}, Variant{10}}},
-    {pattern::ptApproximation, {Variant{12}, Variant{13}}},
-};
-
 struct Case {
   const char* name;
   HeadlessOptions options;
@@ -54,7 +35,7 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
-std::string Describe(const Shown& s) {
+std::string Describe(const Screen& s) {
   if (const auto* d = std::get_if<Variant>(&s)) return "pattern" + std::to_string(d->v);
   std::ostringstream name;
   name << "colour" << std::hex << std::setw(6) << std::setfill('0') << std::get<Solid>(s).c;
@@ -72,10 +53,8 @@ TEST_P(GnomeFractionalE2E, EachPatternFillsTheMonitorExactly) {
 
   // Waits until the output shows s twice running (not a frame on the way to it); when it does
   // not, what it showed and what it should have go to failures/<case>/.
-  const auto shows = [&](const Shown& s, Process& app) -> testing::AssertionResult {
-    const Image want = std::holds_alternative<Variant>(s)
-                           ? Rendered(std::get<Variant>(s).v, o.width, o.height)
-                           : Filled(std::get<Solid>(s).c, o.width, o.height);
+  const auto shows = [&](const Screen& s, Process& app) -> testing::AssertionResult {
+    const Image want = Picture(s, o.width, o.height);
     Image shown;
     long long bad = -1;
     int matched = 0;
@@ -98,18 +77,21 @@ TEST_P(GnomeFractionalE2E, EachPatternFillsTheMonitorExactly) {
            << app.Output();
   };
 
-  for (const Group& group : kGroups) {
-    Process app = shell->Launch({kShowPattern, std::to_string(group.number)});
-    const std::string line = "shown " + std::to_string(group.number);
+  // Each group's number (as its button passes it) shown by a display area of its own, then each
+  // screen of its cycle after a left press.
+  for (const Button& b : kButtons) {
+    Process app = shell->Launch({kShowPattern, std::to_string(b.number)});
+    const std::string line = "shown " + std::to_string(b.number);
     ASSERT_TRUE(WaitFor([&] { return app.Output().find(line) != std::string::npos; }, 10s))
         << app.Output();
-    for (std::size_t i = 0; i < group.screens.size(); ++i) {
+    const std::vector<Screen> screens = Cycle(b);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
       if (i > 0) {
         // Past the 300 ms guard of the press before.
         std::this_thread::sleep_for(350ms);
         ASSERT_TRUE(shell->Press(kLeft));
       }
-      ASSERT_TRUE(shows(group.screens[i], app));
+      ASSERT_TRUE(shows(screens[i], app));
     }
     EXPECT_TRUE(app.Running()) << app.Output();
   }

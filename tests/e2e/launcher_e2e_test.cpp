@@ -7,13 +7,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "harness.h"
-#include "pattern/pattern.h"
+#include "launcher_screens.h"
 
 using namespace std::chrono_literals;
 
@@ -39,29 +38,13 @@ void CloseThroughWindowManager(Display* d, e2e::Window w) {
   XSync(d, False);
 }
 
-// The whole screen as the launcher's button `number` leaves it: the first pattern of the group.
-e2e::Image Expected(pattern::TPatternType number) {
-  switch (number) {
-    case pattern::ptColorFill:
-      return e2e::Filled(pattern::clRed, kWidth, kHeight);
-    case pattern::ptGraduation:
-      return e2e::Rendered(pattern::ptGraduationHorzWhiteFirst, kWidth, kHeight);
-    case pattern::ptApproximation:
-      return e2e::Rendered(pattern::ptApproximationWhite, kWidth, kHeight);
-    default:
-      return e2e::Rendered(number, kWidth, kHeight);
-  }
-}
+using e2e::Button;
+using e2e::kButtons;
 
-struct Button {
-  const char* name;
-  int x, y;  // in the launcher's client area
-  pattern::TPatternType number;
-};
-constexpr Button kButtons[] = {{"bbtnClossHatch", 16, 16, pattern::ptClossHatch},
-                               {"bbtnColorFill", 16, 104, pattern::ptColorFill},
-                               {"bbtnGraduation", 16, 192, pattern::ptGraduation},
-                               {"bbtnApproximation", 16, 280, pattern::ptApproximation}};
+// The whole screen as the launcher's button leaves it: the first pattern of the group.
+e2e::Image Expected(const Button& b) {
+  return e2e::Picture(e2e::First(b), kWidth, kHeight);
+}
 
 class Launcher : public ::testing::Test {
  protected:
@@ -94,14 +77,8 @@ class Launcher : public ::testing::Test {
         << "the launcher does not show its pictures";
   }
 
-  // Whether every button shows its picture at (2, 2), its transparent colour showing the face
-  // (the window's background colour); the mismatching pixels of each go to *mismatches.
   bool PicturesShown(std::vector<long long>* mismatches) {
-    const e2e::Image shot = e2e::Crop(x_->GrabScreen(), Client());
-    mismatches->clear();
-    for (const Button& b : kButtons)
-      mismatches->push_back(e2e::PictureMismatches(shot, kRes, b.name, b.x, b.y));
-    return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
+    return e2e::PicturesShown(e2e::Crop(x_->GrabScreen(), Client()), kRes, mismatches);
   }
 
   static bool Centred(const e2e::Rect& frame) {
@@ -116,7 +93,7 @@ class Launcher : public ::testing::Test {
   }
   void PressButton(const Button& b) {
     const e2e::Rect c = Client();
-    x_->Press(e2e::kLeft, c.x + b.x + 32, c.y + b.y + 32, 80ms);
+    x_->Press(e2e::kLeft, c.x + b.x, c.y + b.y, 80ms);
   }
 
   // The exit status once the program has ended, waited for.
@@ -153,7 +130,7 @@ TEST_P(LauncherButton, ShowsItsPatternAndARightPressBringsTheLauncherBack) {
   const e2e::Image launcher = e2e::Crop(x_->GrabScreen(), Texts());
   PressButton(b);
   long long mismatches = 0;
-  EXPECT_TRUE(x_->WaitForScreen(Expected(b.number), kSettle, &mismatches))
+  EXPECT_TRUE(x_->WaitForScreen(Expected(b), kSettle, &mismatches))
       << mismatches << " pixels differ from the pattern";
 
   x_->Press(e2e::kRight, kWidth / 2, kHeight / 2, 80ms);
@@ -165,7 +142,7 @@ TEST_P(LauncherButton, ShowsItsPatternAndARightPressBringsTheLauncherBack) {
       },
       kSettle);
   if (!back) {
-    const std::string dir = std::string("failures/") + b.name;
+    const std::string dir = "failures/" + std::string(b.name);
     e2e::SavePng(screen, dir, "screen");
     e2e::SavePng(launcher, dir, "launcher-before");
     e2e::SavePng(e2e::Crop(screen, Texts()), dir, "launcher-after");
@@ -182,8 +159,8 @@ class LauncherClose : public Launcher, public ::testing::WithParamInterface<bool
 
 TEST_P(LauncherClose, EndsTheProcessWithZero) {
   if (GetParam()) {
-    PressButton(kButtons[1]);
-    ASSERT_TRUE(x_->WaitForScreen(Expected(pattern::ptColorFill), kSettle));
+    PressButton(e2e::kColorFill);
+    ASSERT_TRUE(x_->WaitForScreen(Expected(e2e::kColorFill), kSettle));
   }
   CloseThroughWindowManager(x_->display(), window_);
   const std::optional<int> status = ExitStatus(kSettle);

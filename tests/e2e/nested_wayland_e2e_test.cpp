@@ -30,17 +30,17 @@ namespace {
 using namespace e2e;
 
 const std::string kProgram = CHIRARIN_PROGRAM;
-const std::string kColoursPicture = std::string(CHIRARIN_RES) + "/bbtnColorFill.png";
+const std::string kColoursPicture =
+    std::string(CHIRARIN_RES) + "/" + std::string(kColorFill.picture) + ".png";
 
 // Where the colours button shows its picture in the content area.
-constexpr Point kColoursPictureAt{16 + 2, 104 + 2};
+constexpr Point kColoursPictureAt{kColorFill.bounds.x + 2, kColorFill.bounds.y + 2};
 
 struct Case {
   const char* name;
   NestedOptions options;
   Button button;
-  Screen first;
-  std::vector<Step> steps;
+  std::vector<unsigned> presses;  // on the pattern, once it shows
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -149,9 +149,8 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
     return Blanked(Blanked(image, bar), launcher);
   };
   const auto expected = [&](const Screen& s) {
-    if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, o.width, o.height);
-    if (const auto* f = std::get_if<Solid>(&s)) return Filled(f->c, o.width, o.height);
-    return without_launcher(in_view.first);
+    if (std::holds_alternative<Launcher>(s)) return without_launcher(in_view.first);
+    return Picture(s, o.width, o.height);
   };
   // Waits until the output shows s; when it does not, what it showed and what it should have go
   // to failures/<case>/<what>-shown.png and -expected.png.
@@ -190,16 +189,17 @@ TEST_P(NestedWaylandE2E, EachPatternFillsTheOutputExactly) {
       nested->PressKey(XK_Tab);
     nested->PressKey(XK_space);
   }
-  ASSERT_TRUE(shows(c.first, "first"));
-  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+  ASSERT_TRUE(shows(First(c.button), "first"));
+  const std::vector<Step> steps = Steps(c.button, c.presses);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
     // The first press comes as soon as the pattern is seen, the pointer not moved; the others
     // past the 300 ms guard of the press before.
     if (i > 0) std::this_thread::sleep_for(350ms);
-    nested->Press(c.steps[i].button, x, y);
+    nested->Press(steps[i].button, x, y);
     // The compositor draws the pointer into its output: it goes back to where it was on the
     // desktop's picture.
-    if (std::holds_alternative<Launcher>(c.steps[i].after)) nested->MovePointer(home.x, home.y);
-    EXPECT_TRUE(shows(c.steps[i].after, "press" + std::to_string(i + 1)));
+    if (std::holds_alternative<Launcher>(steps[i].after)) nested->MovePointer(home.x, home.y);
+    EXPECT_TRUE(shows(steps[i].after, "press" + std::to_string(i + 1)));
   }
   EXPECT_TRUE(app.Running()) << app.Output();
 }
@@ -244,7 +244,7 @@ TEST_P(OwnBarE2E, MovesAndClosesTheLauncher) {
   nested->Press(kLeft, after.content->x + kColorFill.x * scale,
                 after.content->y + kColorFill.y * scale, 80ms);
   EXPECT_TRUE(WaitFor([&] {
-    return Mismatches(nested->GrabOutput(), Filled(pattern::clRed, o.width, o.height)) == 0;
+    return Mismatches(nested->GrabOutput(), Picture(First(kColorFill), o.width, o.height)) == 0;
   })) << "no red after a click on the moved launcher\n"
       << app.Output();
   nested->Press(kRight, home.x, home.y);
@@ -280,93 +280,63 @@ NestedOptions On(Compositor compositor, int width, int height, double scale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Compositors, NestedWaylandE2E,
-    testing::Values(
-        Case{"WestonColoursScale1",
-             On(Compositor::kWeston, 1920, 1080, 1),
-             kColorFill,
-             Solid{pattern::clRed},
-             {{kLeft, Solid{pattern::clGreen}},
-              {kLeft, Solid{pattern::clBlue}},
-              {kLeft, Solid{pattern::clWhite}},
-              {kLeft, Solid{pattern::clBlack}},
-              {kLeft, Solid{pattern::clRed}},
-              {kRight, Launcher{}}}},
-        Case{"WestonCrossHatchScale2",
-             On(Compositor::kWeston, 1920, 1080, 2),
-             kClossHatch,
-             Variant{1},
-             {{kMiddle, Launcher{}}}},
-        Case{"WestonNearColours2880x1620Scale3",
-             On(Compositor::kWeston, 2880, 1620, 3),
-             kApproximation,
-             Variant{12},
-             {{kLeft, Variant{13}}, {kLeft, Variant{12}}, {kRight, Launcher{}}}},
-        Case{
-            "KwinGradationsScale1",
-            On(Compositor::kKwin, 1920, 1080, 1),
-            kGraduation,
-            Variant{7},
-            {{kLeft, Variant{8}}, {kLeft, Variant{9}}, {kLeft, Variant{10}}, {kRight, Launcher{}}}},
-        Case{"KwinColoursScale2",
-             On(Compositor::kKwin, 1920, 1080, 2),
-             kColorFill,
-             Solid{pattern::clRed},
-             {{kLeft, Solid{pattern::clGreen}},
-              {kLeft, Solid{pattern::clBlue}},
-              {kMiddle, Launcher{}}}},
-        Case{"KwinCrossHatch2880x1620Scale3",
-             On(Compositor::kKwin, 2880, 1620, 3),
-             kClossHatch,
-             Variant{1},
-             {{kRight, Launcher{}}}},
-        // Fractional scales, where the launcher is driven by its keys.
-        Case{
-            "KwinGradationsScale1_5",
-            On(Compositor::kKwin, 1920, 1080, 1.5),
-            kGraduation,
-            Variant{7},
-            {{kLeft, Variant{8}}, {kLeft, Variant{9}}, {kLeft, Variant{10}}, {kRight, Launcher{}}}},
-        Case{"KwinNearColoursScale1_25",
-             On(Compositor::kKwin, 1920, 1080, 1.25),
-             kApproximation,
-             Variant{12},
-             {{kLeft, Variant{13}}, {kMiddle, Launcher{}}}},
-        Case{"KwinCrossHatchScale1_75",
-             On(Compositor::kKwin, 1920, 1080, 1.75),
-             kClossHatch,
-             Variant{1},
-             {{kRight, Launcher{}}}},
-        Case{"KwinColoursScale1_5",
-             On(Compositor::kKwin, 1920, 1080, 1.5),
-             kColorFill,
-             Solid{pattern::clRed},
-             {{kLeft, Solid{pattern::clGreen}},
-              {kLeft, Solid{pattern::clBlue}},
-              {kRight, Launcher{}}}},
-        Case{"MutterNearColoursScale1",
-             On(Compositor::kMutter, 1920, 1080, 1),
-             kApproximation,
-             Variant{12},
-             {{kLeft, Variant{13}}, {kRight, Launcher{}}}},
-        Case{"MutterGradationsScale2",
-             On(Compositor::kMutter, 1920, 1080, 2),
-             kGraduation,
-             Variant{7},
-             {{kLeft, Variant{8}}, {kMiddle, Launcher{}}}},
-        Case{"GnomeShellCrossHatchScale1",
-             On(Compositor::kGnomeShell, 1920, 1080, 1),
-             kClossHatch,
-             Variant{1},
-             {{kRight, Launcher{}}}},
-        Case{"GnomeShellColoursScale2",
-             On(Compositor::kGnomeShell, 1920, 1080, 2),
-             kColorFill,
-             Solid{pattern::clRed},
-             {{kLeft, Solid{pattern::clGreen}},
-              {kLeft, Solid{pattern::clBlue}},
-              {kLeft, Solid{pattern::clWhite}},
-              {kLeft, Solid{pattern::clBlack}},
-              {kRight, Launcher{}}}}),
+    testing::Values(Case{"WestonColoursScale1",
+                         On(Compositor::kWeston, 1920, 1080, 1),
+                         kColorFill,
+                         {kLeft, kLeft, kLeft, kLeft, kLeft, kRight}},
+                    Case{"WestonCrossHatchScale2",
+                         On(Compositor::kWeston, 1920, 1080, 2),
+                         kClossHatch,
+                         {kMiddle}},
+                    Case{"WestonNearColours2880x1620Scale3",
+                         On(Compositor::kWeston, 2880, 1620, 3),
+                         kApproximation,
+                         {kLeft, kLeft, kRight}},
+                    Case{"KwinGradationsScale1",
+                         On(Compositor::kKwin, 1920, 1080, 1),
+                         kGraduation,
+                         {kLeft, kLeft, kLeft, kRight}},
+                    Case{"KwinColoursScale2",
+                         On(Compositor::kKwin, 1920, 1080, 2),
+                         kColorFill,
+                         {kLeft, kLeft, kMiddle}},
+                    Case{"KwinCrossHatch2880x1620Scale3",
+                         On(Compositor::kKwin, 2880, 1620, 3),
+                         kClossHatch,
+                         {kRight}},
+                    // Fractional scales, where the launcher is driven by its keys.
+                    Case{"KwinGradationsScale1_5",
+                         On(Compositor::kKwin, 1920, 1080, 1.5),
+                         kGraduation,
+                         {kLeft, kLeft, kLeft, kRight}},
+                    Case{"KwinNearColoursScale1_25",
+                         On(Compositor::kKwin, 1920, 1080, 1.25),
+                         kApproximation,
+                         {kLeft, kMiddle}},
+                    Case{"KwinCrossHatchScale1_75",
+                         On(Compositor::kKwin, 1920, 1080, 1.75),
+                         kClossHatch,
+                         {kRight}},
+                    Case{"KwinColoursScale1_5",
+                         On(Compositor::kKwin, 1920, 1080, 1.5),
+                         kColorFill,
+                         {kLeft, kLeft, kRight}},
+                    Case{"MutterNearColoursScale1",
+                         On(Compositor::kMutter, 1920, 1080, 1),
+                         kApproximation,
+                         {kLeft, kRight}},
+                    Case{"MutterGradationsScale2",
+                         On(Compositor::kMutter, 1920, 1080, 2),
+                         kGraduation,
+                         {kLeft, kMiddle}},
+                    Case{"GnomeShellCrossHatchScale1",
+                         On(Compositor::kGnomeShell, 1920, 1080, 1),
+                         kClossHatch,
+                         {kRight}},
+                    Case{"GnomeShellColoursScale2",
+                         On(Compositor::kGnomeShell, 1920, 1080, 2),
+                         kColorFill,
+                         {kLeft, kLeft, kLeft, kLeft, kRight}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,8 +33,7 @@ struct Case {
   std::size_t on;  // the output that has the launcher, and so the pattern
   Platform platform;
   Button button;
-  Screen first;
-  std::vector<Step> steps;
+  std::vector<unsigned> presses;  // on the pattern, once it shows
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -99,9 +98,8 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
                         device(launcher->y - out.y + launcher->height) + edge - top});
   };
   const auto expected = [&](const Screen& s) {
-    if (const auto* v = std::get_if<Variant>(&s)) return Rendered(v->v, out.width, out.height);
-    if (const auto* f = std::get_if<Solid>(&s)) return Filled(f->c, out.width, out.height);
-    return without_launcher(desktop[c.on]);
+    if (std::holds_alternative<Launcher>(s)) return without_launcher(desktop[c.on]);
+    return Picture(s, out.width, out.height);
   };
   // Waits until the output shows s; when it does not, what it showed and what it should have
   // go to failures/<case>/<what>-shown.png and -expected.png.
@@ -132,13 +130,14 @@ TEST_P(WaylandE2E, EachPatternFillsItsOutputExactly) {
 
   const int x = launcher->x + c.button.x, y = launcher->y + c.button.y;
   sway->Press(kLeft, x, y, 80ms);
-  ASSERT_TRUE(shows(c.first, "first"));
-  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+  ASSERT_TRUE(shows(First(c.button), "first"));
+  const std::vector<Step> steps = Steps(c.button, c.presses);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
     // The first press comes as soon as the pattern is seen, the pointer not moved; the others
     // past the 300 ms guard of the press before.
     if (i > 0) std::this_thread::sleep_for(350ms);
-    sway->Press(c.steps[i].button, x, y);
-    EXPECT_TRUE(shows(c.steps[i].after, "press" + std::to_string(i + 1)));
+    sway->Press(steps[i].button, x, y);
+    EXPECT_TRUE(shows(steps[i].after, "press" + std::to_string(i + 1)));
   }
   for (std::size_t i = 0; i < c.outputs.size(); ++i) {
     if (i != c.on) {
@@ -155,58 +154,44 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 const WaylandOutput kWide{1280, 1024, 1, 0, 0};
 const WaylandOutput kFullHdScale2Right{1920, 1080, 2, 1280, 0};
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, WaylandE2E,
-    testing::Values(
-        Case{
-            "Gradations1280x720Scale1",
-            {{1280, 720, 1, 0, 0}},
-            0,
-            Platform::kWayland,
-            kGraduation,
-            Variant{7},
-            {{kLeft, Variant{8}}, {kLeft, Variant{9}}, {kLeft, Variant{10}}, {kRight, Launcher{}}}},
-        Case{"CrossHatch1920x1080Scale2",
-             {{1920, 1080, 2, 0, 0}},
-             0,
-             Platform::kWayland,
-             kClossHatch,
-             Variant{1},
-             {{kMiddle, Launcher{}}}},
-        Case{"NearColours1920x1200Scale3",
-             {{1920, 1200, 3, 0, 0}},
-             0,
-             Platform::kWayland,
-             kApproximation,
-             Variant{12},
-             {{kLeft, Variant{13}}, {kLeft, Variant{12}}, {kRight, Launcher{}}}},
-        Case{"GradationsOnTheSecondOutputScale2",
-             {kWide, kFullHdScale2Right},
-             1,
-             Platform::kWayland,
-             kGraduation,
-             Variant{7},
-             {{kLeft, Variant{8}}, {kMiddle, Launcher{}}}},
-        Case{"ColoursOnTheFirstOutputScale1",
-             {kWide, kFullHdScale2Right},
-             0,
-             Platform::kWayland,
-             kColorFill,
-             Solid{pattern::clRed},
-             {{kLeft, Solid{pattern::clGreen}},
-              {kLeft, Solid{pattern::clBlue}},
-              {kLeft, Solid{pattern::clWhite}},
-              {kLeft, Solid{pattern::clBlack}},
-              {kLeft, Solid{pattern::clRed}},
-              {kRight, Launcher{}}}},
-        Case{"GradationsThroughXWaylandScale1",
-             {{1280, 720, 1, 0, 0}},
-             0,
-             Platform::kXWayland,
-             kGraduation,
-             Variant{7},
-             {{kLeft, Variant{8}}, {kLeft, Variant{9}}, {kRight, Launcher{}}}}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Outputs, WaylandE2E,
+                         testing::Values(Case{"Gradations1280x720Scale1",
+                                              {{1280, 720, 1, 0, 0}},
+                                              0,
+                                              Platform::kWayland,
+                                              kGraduation,
+                                              {kLeft, kLeft, kLeft, kRight}},
+                                         Case{"CrossHatch1920x1080Scale2",
+                                              {{1920, 1080, 2, 0, 0}},
+                                              0,
+                                              Platform::kWayland,
+                                              kClossHatch,
+                                              {kMiddle}},
+                                         Case{"NearColours1920x1200Scale3",
+                                              {{1920, 1200, 3, 0, 0}},
+                                              0,
+                                              Platform::kWayland,
+                                              kApproximation,
+                                              {kLeft, kLeft, kRight}},
+                                         Case{"GradationsOnTheSecondOutputScale2",
+                                              {kWide, kFullHdScale2Right},
+                                              1,
+                                              Platform::kWayland,
+                                              kGraduation,
+                                              {kLeft, kMiddle}},
+                                         Case{"ColoursOnTheFirstOutputScale1",
+                                              {kWide, kFullHdScale2Right},
+                                              0,
+                                              Platform::kWayland,
+                                              kColorFill,
+                                              {kLeft, kLeft, kLeft, kLeft, kLeft, kRight}},
+                                         Case{"GradationsThroughXWaylandScale1",
+                                              {{1280, 720, 1, 0, 0}},
+                                              0,
+                                              Platform::kXWayland,
+                                              kGraduation,
+                                              {kLeft, kLeft, kRight}}),
+                         CaseName);
 
 // Modes that are not a multiple of the scale: sway's logical outputs, 682×383 and 455×256, fall
 // short of them by a column and a row of device pixels, and by a column; the pattern still covers
@@ -224,38 +209,21 @@ std::string ScaleName(double scale) {
   return name;
 }
 
-// Each group on each of the outputs (together in one layout, or each alone), through its whole
-// cycle.
+// Each group on each of the outputs (together in one layout, or each alone), once round its
+// whole cycle, then closed by a right or a middle press.
 std::vector<Case> EveryGroupOn(const std::vector<WaylandOutput>& outputs, bool together) {
   struct Group {
     const char* name;
     Button button;
-    Screen first;
-    std::vector<Step> steps;
+    unsigned closer;
   };
-  const std::vector<Group> groups = {
-      {"CrossHatch", kClossHatch, Variant{1}, {{kLeft, Variant{1}}, {kMiddle, Launcher{}}}},
-      {"Colours",
-       kColorFill,
-       Solid{pattern::clRed},
-       {{kLeft, Solid{pattern::clGreen}},
-        {kLeft, Solid{pattern::clBlue}},
-        {kLeft, Solid{pattern::clWhite}},
-        {kLeft, Solid{pattern::clBlack}},
-        {kRight, Launcher{}}}},
-      {"Gradations",
-       kGraduation,
-       Variant{7},
-       {{kLeft, Variant{8}},
-        {kLeft, Variant{9}},
-        {kLeft, Variant{10}},
-        {kLeft, Variant{7}},
-        {kRight, Launcher{}}}},
-      {"NearColours",
-       kApproximation,
-       Variant{12},
-       {{kLeft, Variant{13}}, {kLeft, Variant{12}}, {kMiddle, Launcher{}}}},
+  static constexpr Group groups[] = {
+      {"CrossHatch", kClossHatch, kMiddle},
+      {"Colours", kColorFill, kRight},
+      {"Gradations", kGraduation, kRight},
+      {"NearColours", kApproximation, kMiddle},
   };
+  static_assert(EveryButtonInOrder(groups));
   std::vector<Case> cases;
   for (std::size_t on = 0; on < outputs.size(); ++on) {
     const WaylandOutput& o = outputs[on];
@@ -263,7 +231,8 @@ std::vector<Case> EveryGroupOn(const std::vector<WaylandOutput>& outputs, bool t
                               "Scale" + ScaleName(o.scale);
     for (const Group& g : groups) {
       cases.push_back({g.name + where, together ? outputs : std::vector<WaylandOutput>{o},
-                       together ? on : 0, Platform::kWayland, g.button, g.first, g.steps});
+                       together ? on : 0, Platform::kWayland, g.button,
+                       RoundTheCycle(g.button, g.closer)});
     }
   }
   return cases;

@@ -35,7 +35,7 @@
 
 #include "forms/main_form.h"
 #include "harness.h"
-#include "pattern/pattern.h"
+#include "launcher_screens.h"
 
 using namespace std::chrono_literals;
 
@@ -83,36 +83,9 @@ void PressKey(Display* d, KeySym key, bool shift = false) {
   XSync(d, False);
 }
 
-// What the whole screen shows: a drawn variant or a solid colour.
-struct Look {
-  pattern::TPatternType variant;  // ptNone: the colour
-  pattern::Color color;
-};
-
-e2e::Image Expected(const Look& look, int width, int height) {
-  return look.variant != pattern::ptNone ? e2e::Rendered(look.variant, width, height)
-                                         : e2e::Filled(look.color, width, height);
-}
-
-struct Button {
-  const char* name;
-  int x, y;                 // in the launcher's client area
-  std::vector<Look> looks;  // as shown, then after each left press, back to the first
-};
-const Button kButtons[] = {
-    {"bbtnClossHatch", 16, 16, {{1, 0}, {1, 0}}},
-    {"bbtnColorFill",
-     16,
-     104,
-     {{0, pattern::clRed},
-      {0, pattern::clGreen},
-      {0, pattern::clBlue},
-      {0, pattern::clWhite},
-      {0, pattern::clBlack},
-      {0, pattern::clRed}}},
-    {"bbtnGraduation", 16, 192, {{7, 0}, {8, 0}, {9, 0}, {10, 0}, {7, 0}}},
-    {"bbtnApproximation", 16, 280, {{12, 0}, {13, 0}, {12, 0}}},
-};
+using e2e::Button;
+using e2e::kButtons;
+using e2e::Screen;
 
 struct Setting {
   bool window_manager;
@@ -175,19 +148,13 @@ class WindowsRun : public ::testing::Test {
 
   e2e::Rect Client() { return x_->ClientRect(window_); }
 
-  // Whether every button shows its picture at (2, 2), its transparent colour showing the face
-  // (the window's background colour); the mismatching pixels of each go to *mismatches.
   bool PicturesShown(std::vector<long long>* mismatches) {
-    const e2e::Image shot = e2e::Crop(x_->GrabScreen(), Client());
-    mismatches->clear();
-    for (const Button& b : kButtons)
-      mismatches->push_back(e2e::PictureMismatches(shot, kRes, b.name, b.x, b.y));
-    return std::all_of(mismatches->begin(), mismatches->end(), [](long long m) { return m == 0; });
+    return e2e::PicturesShown(e2e::Crop(x_->GrabScreen(), Client()), kRes, mismatches);
   }
 
   void PressButton(const Button& b) {
     const e2e::Rect c = Client();
-    x_->Press(e2e::kLeft, c.x + b.x + 32, c.y + b.y + 32, 80ms);
+    x_->Press(e2e::kLeft, c.x + b.x, c.y + b.y, 80ms);
   }
 
   // The pattern on the screen. Under a window manager, Wine (not Windows) confines the pointer to
@@ -196,8 +163,8 @@ class WindowsRun : public ::testing::Test {
   // the pointer for a press, it fails, Wine leaves its window in place, and every later press
   // falls through it to the desktop. A press here waits for the grab, as a user's would come
   // after it.
-  bool Shows(const Look& look, long long* mismatches) {
-    if (!x_->WaitForScreen(Expected(look, x_->width(), x_->height()), kSettle, mismatches))
+  bool Shows(const Screen& screen, long long* mismatches) {
+    if (!x_->WaitForScreen(e2e::Picture(screen, x_->width(), x_->height()), kSettle, mismatches))
       return false;
     if (!window_manager_ || std::exchange(confined_, true)) return true;
     return e2e::WaitFor([&] { return x_->InputOnlyOverScreen(); }, kSettle);
@@ -262,26 +229,28 @@ TEST_P(WindowsProgram, EachButtonShowsItsPatternsAndPressesCloseIt) {
     SCOPED_TRACE(b.name);
     PressButton(b);
     long long bad = 0;
-    ASSERT_TRUE(Shows(b.looks.front(), &bad)) << bad << " pixels differ\n" << program_.Output();
-    for (std::size_t i = 1; i < b.looks.size(); ++i) {
+    ASSERT_TRUE(Shows(e2e::First(b), &bad)) << bad << " pixels differ\n" << program_.Output();
+    // Left presses once round the cycle, back to the first.
+    const std::vector<Screen> cycle = e2e::Cycle(b);
+    for (std::size_t i = 1; i <= cycle.size(); ++i) {
       // Beyond 300 ms of the last accepted press (or of the launcher's start).
       std::this_thread::sleep_for(350ms);
       x_->Press(e2e::kLeft, cx, cy);
-      EXPECT_TRUE(Shows(b.looks[i], &bad)) << "after left press " << i << ": " << bad;
+      EXPECT_TRUE(Shows(cycle[i % cycle.size()], &bad)) << "after left press " << i << ": " << bad;
     }
     // A second press within 300 ms of an accepted one changes nothing.
-    if (b.looks.size() > 2) {
+    if (cycle.size() > 1) {
       std::this_thread::sleep_for(350ms);
       x_->Press(e2e::kLeft, cx, cy, 10ms);
       x_->Press(e2e::kLeft, cx, cy, 10ms);
-      EXPECT_TRUE(Shows(b.looks[1], &bad)) << "after a quick double press: " << bad;
+      EXPECT_TRUE(Shows(cycle[1], &bad)) << "after a quick double press: " << bad;
       std::this_thread::sleep_for(500ms);
-      EXPECT_EQ(e2e::Mismatches(x_->GrabScreen(), Expected(b.looks[1], x_->width(), x_->height())),
-                0)
+      EXPECT_EQ(
+          e2e::Mismatches(x_->GrabScreen(), e2e::Picture(cycle[1], x_->width(), x_->height())), 0)
           << "the second press came through";
     }
     // Right closes at once; middle, beyond 300 ms, closes too.
-    const bool middle = &b == &kButtons[2];
+    const bool middle = b.number == e2e::kGraduation.number;
     if (middle) std::this_thread::sleep_for(350ms);
     x_->Press(middle ? e2e::kMiddle : e2e::kRight, cx, cy);
     ASSERT_TRUE(LauncherBack()) << "the launcher is not back after the "
@@ -299,8 +268,8 @@ TEST_P(WindowsProgram, KeyboardPressesTheFocusedButton) {
     return !GetParam().window_manager || x_->WaitForWindow(kLauncherTitle, kSettle) != 0;
   };
   ASSERT_TRUE(ready()) << "the launcher has no focus";
-  const Look crosshatch = kButtons[0].looks.front(), red = kButtons[1].looks.front();
-  const Look near_white = kButtons[3].looks.front();
+  const Screen crosshatch = e2e::First(e2e::kClossHatch), red = e2e::First(e2e::kColorFill);
+  const Screen near_white = e2e::First(e2e::kApproximation);
   long long bad = 0;
   // Right after the start the focus is on the first button; Escape presses nothing.
   PressKey(x_->display(), XK_Escape);
@@ -332,9 +301,9 @@ TEST_P(WindowsProgram, ClosingTheLauncherEndsTheProcessWithZero) {
 }
 
 TEST_P(WindowsProgram, ClosingTheLauncherWhileAPatternIsShownEndsTheProcessWithZero) {
-  PressButton(kButtons[2]);
+  PressButton(e2e::kGraduation);
   long long bad = 0;
-  ASSERT_TRUE(Shows(kButtons[2].looks.front(), &bad)) << bad;
+  ASSERT_TRUE(Shows(e2e::First(e2e::kGraduation), &bad)) << bad;
   Close(x_->display(), window_, GetParam().window_manager);
   const std::optional<int> status = ExitStatus(15s);
   ASSERT_TRUE(status) << "still running after the launcher was closed";
@@ -354,7 +323,7 @@ TEST_F(WindowsRun, SurfaceThatCannotBeAllocatedIsShownAndTheRunGoesOn) {
   options.depth = 8;
   ASSERT_NO_FATAL_FAILURE(StartProgram(options));
   const e2e::Rect c = Client();
-  x_->Press(e2e::kLeft, c.x + 16 + 32, c.y + 192 + 32, 80ms);  // bbtnGraduation
+  PressButton(e2e::kGraduation);
   e2e::Window box = 0;
   ASSERT_TRUE(e2e::WaitFor(
       [&] {
@@ -372,7 +341,7 @@ TEST_F(WindowsRun, SurfaceThatCannotBeAllocatedIsShownAndTheRunGoesOn) {
   EXPECT_TRUE(e2e::WaitFor([&] { return !x_->FindWindowByName(kAppTitle); }, kSettle));
   ASSERT_TRUE(program_.Running()) << program_.Output();
   // The solid colours need no surface: the display area comes up, and a right press closes it.
-  x_->Press(e2e::kLeft, c.x + 16 + 32, c.y + 104 + 32, 80ms);  // bbtnColorFill
+  PressButton(e2e::kColorFill);
   EXPECT_TRUE(e2e::WaitFor([&] { return x_->FindWindowByName(kDispTitle).has_value(); }, kSettle));
   x_->Press(e2e::kRight, c.x + 300, c.y + 200);
   EXPECT_TRUE(LauncherBack());
@@ -582,15 +551,15 @@ TEST_P(WindowsAtDpi, PatternsStayExactInDevicePixels) {
   ASSERT_NO_FATAL_FAILURE(StartAt(dpi));
   ASSERT_TRUE(WaitForLayout(dpi).empty());
   const e2e::Rect c = Client();
-  for (const Button* b : {&kButtons[0], &kButtons[2]}) {
+  for (const Button* b : {&e2e::kClossHatch, &e2e::kGraduation}) {
     SCOPED_TRACE(b->name);
     // The button's middle, where the scaled form has it; held down, its picture moves.
-    x_->PressOnly(e2e::kLeft, c.x + At(b->x + 32, dpi), c.y + At(b->y + 32, dpi));
+    x_->PressOnly(e2e::kLeft, c.x + At(b->x, dpi), c.y + At(b->y, dpi));
     const std::vector<std::string> faults = WaitForLayout(dpi, b->name);
     x_->Release(e2e::kLeft);
     EXPECT_TRUE(faults.empty()) << "held down:\n" << Joined(faults);
     long long bad = 0;
-    EXPECT_TRUE(Shows(b->looks.front(), &bad)) << bad << " pixels differ\n" << program_.Output();
+    EXPECT_TRUE(Shows(e2e::First(*b), &bad)) << bad << " pixels differ\n" << program_.Output();
     x_->Press(e2e::kRight, x_->width() / 2, x_->height() / 2);
     ASSERT_TRUE(LauncherBack());
   }
