@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "launcher_screens.h"
 #include "pattern/types.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST(SurfaceAllocation, FailureIsShownAndTheLauncherGoesOn) {
   ASSERT_NE(launcher, 0u) << program.Output();
   // The launcher is placed once more when its frame comes: wait until it stays put.
   const Point origin = x->SettledOrigin(launcher);
-  const Point graduation{origin.x + 16 + 32, origin.y + 192 + 32};
+  const Point graduation{origin.x + kGraduation.x, origin.y + kGraduation.y};
 
   rlimit unlimited{};
   ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, nullptr, &unlimited), 0);

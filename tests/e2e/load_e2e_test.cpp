@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "launcher_screens.h"
 #include "pattern/types.h"
 
 namespace {
@@ -55,9 +56,9 @@ pattern::TPatternType Next(pattern::TPatternType v) {
   return v == 10 ? 7 : v + 1;
 }
 
-// The middle of a launcher button, by its place in the client area.
-constexpr Point kCrossHatchButton{16 + 32, 16 + 32};
-constexpr Point kGraduationButton{16 + 32, 192 + 32};
+// The middle of a launcher button in the client area.
+constexpr Point kCrossHatchButton{e2e::kClossHatch.x, e2e::kClossHatch.y};
+constexpr Point kGraduationButton{e2e::kGraduation.x, e2e::kGraduation.y};
 
 TEST(Load, TwoThousandPressesOnTheGradation) {
   e2e::XServerOptions options;
