@@ -273,8 +273,17 @@ int main(int argc, char** argv) {
   std::printf("chirarin.exe (Wine): skipped, this build runs no Windows build under Wine\n");
 #endif
   for (int i = 0; i < runs + 1; ++i)
-    for (Subject& s : subjects) {
+    for (std::size_t k = 0; k < subjects.size(); ++k) {
+      Subject& s = subjects[k];
       Sample sample;
+      // Wine's own processes (services, the desktop) outlive a program for a moment, so the Wine
+      // program that comes right after another finds them running, and the first after the Qt
+      // programs starts them, which takes longer than either program's own start: an unmeasured
+      // start of the minimal program goes first, and both measured ones find them running.
+      if (wine && k == first_wine && !Run(*x, watch, s.argv, s.env, s.title, &sample)) {
+        std::fprintf(stderr, "%s: no window drawn within 20 s\n", s.label);
+        return 1;
+      }
       if (!Run(*x, watch, s.argv, s.env, s.title, &sample)) {
         std::fprintf(stderr, "%s: no window drawn within 20 s\n", s.label);
         return 1;
