@@ -1,7 +1,6 @@
 #include "toolkit/application.h"
 
 #include "toolkit/desktop.h"
-#include "toolkit/face.h"
 
 #include <qpa/qplatformbackingstore.h>
 
@@ -157,7 +156,6 @@ Application::Application(int& argc, char** argv)
         QStringLiteral("cannot draw at the display's depth of %1 bits").arg(depth));
   }
   PlatformStart::End();
-  fonts_ = ReadFontDatabaseAhead();
   // The run ends with the main form, not with the last window: a visible display area must not
   // keep it going.
   setQuitOnLastWindowClosed(false);

@@ -18,7 +18,6 @@
 #include <QString>
 #include <QTimer>
 #include <exception>
-#include <thread>
 #include <utility>
 
 namespace toolkit {
@@ -61,8 +60,7 @@ class Application : public QApplication {
   QString title_;
   QPointer<QWidget> main_form_;
   bool holding_ = false;
-  QTimer hold_;         // runs for one double-click interval after the closing press
-  std::jthread fonts_;  // reads the font database while the forms are made and shown
+  QTimer hold_;  // runs for one double-click interval after the closing press
 };
 
 // The one application object, or nullptr before it exists.

@@ -56,9 +56,4 @@ void UseInstalledFace(QWidget& form, QStringList faces) {
   new FaceChoice(form, std::move(faces));
 }
 
-std::jthread ReadFontDatabaseAhead() {
-  // Qt holds the database's lock while it reads the fonts: whoever asks meanwhile waits for it.
-  return std::jthread([] { QFontDatabase::families(); });
-}
-
 }  // namespace toolkit

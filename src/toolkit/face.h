@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QStringList>
-#include <thread>
 
 class QWidget;
 
@@ -18,12 +17,5 @@ namespace toolkit {
 // `faces` names instead the first of them that is installed (the first of them where none is).
 // The face drawn stays the same, and so do the sizes and weights.
 void UseInstalledFace(QWidget& form, QStringList faces);
-
-// Reads the font database on a thread of its own, once the application object exists: the
-// system's font configuration is loaded and every installed font listed while the forms are
-// built and their windows go to the screen, and the first drawing of text, which needs the
-// database, finds it ready (or waits for the rest of it, never reading it twice). The thread is
-// joined when the returned object goes, before the application object does.
-std::jthread ReadFontDatabaseAhead();
 
 }  // namespace toolkit
