@@ -77,6 +77,12 @@ class DialogFrame final : public FormHelper {
       // while the window manager still has the window full screen, and be taken for the one to
       // go back to.
       if (const auto x11 = X11Window::Of(form_)) {
+        // The size of a state that the window manager has given and Qt not yet told: a size
+        // asked for now would be kept as the one to go back to, at the state's place. The
+        // state's change comes next, and is taken back as a whole.
+        if (x11->HasAnyState({"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT",
+                              "_NET_WM_STATE_MAXIMIZED_HORZ"}))
+          return;
         QWindow& window = *form_.windowHandle();
         x11->Resize(QHighDpi::toNativePixels(form_.minimumSize(), &window));
       } else {

@@ -130,6 +130,13 @@ void X11Window::AddStates(std::initializer_list<std::string_view> names) const {
   Set(window_, state, XCB_ATOM_ATOM, states);
 }
 
+bool X11Window::HasAnyState(std::initializer_list<std::string_view> names) const {
+  const auto states = Values(window_, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
+  return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+    return std::find(states.begin(), states.end(), Atom(name)) != states.end();
+  });
+}
+
 std::uint32_t X11Window::Atom(std::string_view name) const {
   const Reply<xcb_intern_atom_reply_t> reply(
       xcb_intern_atom_reply(

@@ -51,6 +51,9 @@ class X11Window {
   void RequestState(std::string_view name, bool on) const;
   // Adds the states to those the window will be mapped with (Qt adds its own to them).
   void AddStates(std::initializer_list<std::string_view> names) const;
+  // Whether the window manager has given the window one of the states, as the window's property
+  // says now (Qt tells a change of them only once it has read it).
+  bool HasAnyState(std::initializer_list<std::string_view> names) const;
 
  private:
   X11Window(xcb_connection_t* c, std::uint32_t window, std::uint32_t root)

@@ -28,5 +28,8 @@ bool X11Window::GrabPointer() const {
 void X11Window::UngrabPointer() const {}
 void X11Window::RequestState(std::string_view, bool) const {}
 void X11Window::AddStates(std::initializer_list<std::string_view>) const {}
+bool X11Window::HasAnyState(std::initializer_list<std::string_view>) const {
+  return false;
+}
 
 }  // namespace toolkit
