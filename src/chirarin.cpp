@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     launcher->show();
     // Active from the start, so that the keyboard reaches its first button at once.
     launcher->activateWindow();
-    app.exec();
+    app.Run();
     frmDispArea = nullptr;
     frmMain = nullptr;
   } catch (const std::exception& e) {

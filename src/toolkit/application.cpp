@@ -187,7 +187,10 @@ QWidget* Application::PressedWindow(QObject* receiver, QEvent* event) {
 void Application::AfterDispatch(QObject* receiver, QEvent* event, QWidget* pressed) {
   switch (event->type()) {
     case QEvent::Close:
-      if (receiver == main_form_ && event->isAccepted()) quit();
+      if (receiver == main_form_ && event->isAccepted()) {
+        if (OnWayland()) event->ignore();  // left as it is for the end (see Run)
+        quit();
+      }
       break;
     case QEvent::Hide:
       // A window of ours that closes while it is active passes the activation to the main form,
@@ -206,6 +209,18 @@ void Application::AfterDispatch(QObject* receiver, QEvent* event, QWidget* press
       break;
     default:
       break;
+  }
+}
+
+bool Application::OnWayland() {
+  return platformName().startsWith(QLatin1String("wayland"));
+}
+
+void Application::Run() {
+  exec();
+  if (OnWayland()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
 }
 

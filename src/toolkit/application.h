@@ -42,6 +42,13 @@ class Application : public QApplication {
   // Closing this form ends the run, whatever other windows are still visible.
   void SetMainForm(QWidget* form) { main_form_ = form; }
 
+  // Runs the event loop until the main form is closed. Under Wayland the main form is not hidden
+  // when it closes, and the process ends as soon as the loop does, with status 0, its windows
+  // never taken down: Qt 6.4.2 may destroy a window's pending frame callback twice when the
+  // window is hidden or destroyed while Qt's event thread handles that callback (fixed in Qt
+  // 6.4.3), and closing the program must not end it in a crash.
+  void Run();
+
   // Dispatches one event; an exception out of its handler is shown and the run goes on.
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -50,6 +57,7 @@ class Application : public QApplication {
   void ShowException(const std::exception& e);
 
  private:
+  static bool OnWayland();
   // The window that a mouse press is about to reach, if it is a shown top-level window.
   static QWidget* PressedWindow(QObject* receiver, QEvent* event);
   void AfterDispatch(QObject* receiver, QEvent* event, QWidget* pressed);
