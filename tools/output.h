@@ -14,9 +14,7 @@
 // archive), its access control list and its owner; a read-only file is one the process may not
 // write.
 //
-// The system's specifics live in one source per platform (output_posix.cpp, output_windows.cpp),
-// each with the program's entry point: it readies standard output for bytes as they are and hands
-// the command line, in UTF-8, to RenderMain.
+// The system's specifics live in one source per platform (output_posix.cpp, output_windows.cpp).
 #pragma once
 
 #include <cstddef>
@@ -25,18 +23,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The program (render.cpp): the arguments after the program's name, each in UTF-8; its exit status.
-int RenderMain(const std::vector<std::string>& args);
-
-enum class Stream { kOut, kError };
-// Writes UTF-8 text to standard output or error. A Windows console is given the characters
-// themselves; anywhere else (a file, a pipe) the bytes go as they are, UTF-8 on every system.
-void Print(Stream stream, std::string_view text);
-
-// True for the system's own way of asking for help, beside --help: "/?" on Windows, where no file
-// can have that name; nothing on POSIX systems, where it is a path like any other.
-bool IsSystemHelp(std::string_view arg);
 
 class Output {
  public:

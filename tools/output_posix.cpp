@@ -105,20 +105,6 @@ int MakeBeside(const std::string& path, std::string* name, Make make) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RenderMain(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-}
-
-void Print(Stream stream, std::string_view text) {
-  std::FILE* const file = stream == Stream::kOut ? stdout : stderr;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fflush(file);
-}
-
-bool IsSystemHelp(std::string_view) {
-  return false;
-}
-
 Output::Output(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Output::~Output() = default;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console.h"
 #include "output.h"
 #include "pattern/pattern.h"
 #include "png_writer.h"
@@ -149,12 +150,7 @@ int Run(const std::vector<std::string>& args) {
     return Fail(kFailed, "not enough memory for " + std::string(size_arg));
   }
   pattern::Canvas canvas(*surface);
-  if (entry->Drawn()) {
-    pattern::RoutineFor(entry->number)(canvas, surface->Width(), surface->Height());
-  } else {
-    canvas.SetBrushColor(entry->color);
-    canvas.FillRect(0, 0, surface->Width(), surface->Height());
-  }
+  entry->Draw(canvas, surface->Width(), surface->Height());
 
   const auto sink = [&out](const std::uint8_t* data, std::size_t size) {
     return out->Write(data, size);
@@ -168,7 +164,7 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int RenderMain(const std::vector<std::string>& args) {
+int ToolMain(const std::vector<std::string>& args) {
   try {
     return Run(args);
   } catch (const std::bad_alloc&) {

@@ -6,10 +6,15 @@
 // its picture and its tests' cases.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "pattern/types.h"
+
+namespace pattern {
+class Canvas;
+}
 
 namespace rules {
 
@@ -21,6 +26,8 @@ struct Look {
   std::string_view alias;        // a short name of its own
   std::string_view description;
   bool Drawn() const;
+  // Draws the look over the whole of a canvas of width × height pixels.
+  void Draw(pattern::Canvas& canvas, std::int32_t width, std::int32_t height) const;
 };
 
 // How a left press steps through a group's cycle.
