@@ -1,6 +1,6 @@
 # The packages: on Windows `cpack -G ZIP` in a build directory writes chirarin-<version>-win64.zip
-# (or -win32) with both programs, a short read-me and the licence; elsewhere `cpack -G DEB` writes
-# chirarin_<version>_<arch>.deb with whatever the install rules put under /usr.
+# (or -win32) with the three programs, a short read-me and the licence; elsewhere `cpack -G DEB`
+# writes chirarin_<version>_<arch>.deb with whatever the install rules put under /usr.
 if(WIN32)
   # Text files with Windows's line ends, for Notepad before Windows 10 1809 and its like.
   configure_file(${PROJECT_SOURCE_DIR}/res/README-windows.txt.in README.txt @ONLY
@@ -64,7 +64,8 @@ Fills the whole screen, pixel for pixel, with a cross-hatch, solid colours,
 grey gradations or near-white and near-black shapes, for adjusting position,
 geometry, tone, brightness and contrast and for finding defective pixels.
 chirarin-render writes the same patterns to PNG files, for a TV, a projector
-or a phone.")
+or a phone; chirarin-check tells whether the desktop shows them pixel for
+pixel on each monitor (scale, colour depth, gamma ramp, compositor).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,6 @@
 # The Windows archive and its programs, run as cmake -DBUILD=<build dir> -DOBJDUMP=<objdump>
-# -DZIP=<file name> -P package.cmake: `cpack -G ZIP` writes ZIP with exactly both programs, the
-# read-me and the licence, both with CR LF line ends; each program imports only DLLs that every
+# -DZIP=<file name> -P package.cmake: `cpack -G ZIP` writes ZIP with exactly the three programs,
+# the read-me and the licence, both with CR LF line ends; each program imports only DLLs that every
 # Windows has (its C and C++ runtimes and zlib are linked in) and is large-address-aware.
 cmake_minimum_required(VERSION 3.25)
 set(system_dlls gdi32.dll kernel32.dll msvcrt.dll user32.dll winmm.dll)
@@ -19,7 +19,8 @@ string(REPLACE "\n" ";" listing "${listing}")
 list(FILTER listing EXCLUDE REGEX "/$")
 list(SORT listing)
 get_filename_component(top ${ZIP} NAME_WLE)
-set(expected ${top}/LICENSE.txt ${top}/README.txt ${top}/chirarin-render.exe ${top}/chirarin.exe)
+set(expected ${top}/LICENSE.txt ${top}/README.txt ${top}/chirarin-check.exe ${top}/chirarin-render.exe
+    ${top}/chirarin.exe)
 if(NOT listing STREQUAL expected)
   message(FATAL_ERROR "${ZIP} holds\n  ${listing}\nnot\n  ${expected}")
 endif()
@@ -52,7 +53,7 @@ foreach(pair "README.txt;res/README-windows.txt.in" "LICENSE.txt;LICENSE")
   endif()
   message(STATUS "${text}: ${crlf_count} lines, each ending in CR LF")
 endforeach()
-foreach(exe chirarin.exe chirarin-render.exe)
+foreach(exe chirarin.exe chirarin-render.exe chirarin-check.exe)
   execute_process(COMMAND ${OBJDUMP} -p ${out}/unpacked/${top}/${exe} OUTPUT_VARIABLE headers
                   RESULT_VARIABLE status)
   string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")

@@ -20,8 +20,16 @@ bool IsInteger(double scale) {
   return std::abs(scale - std::round(scale)) < 1e-6;
 }
 
+// A name as the system gave it (an output's, a monitor's EDID, a window's title), with no control
+// character left to move the terminal's cursor or end a line of the report.
+std::string Printable(std::string s) {
+  std::ranges::replace_if(
+      s, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, '?');
+  return s;
+}
+
 std::string Quoted(const std::string& s) {
-  return "\u201c" + s + "\u201d";
+  return "\u201c" + Printable(s) + "\u201d";
 }
 
 std::string Count(std::int64_t n, const char* one, const char* many) {
@@ -205,8 +213,8 @@ std::string Text(const Desktop& d) {
                     (d.display.empty() ? "" : " " + d.display) + ", compositor " +
                     CompositorText(d) + "\n";
   for (const Monitor& m : d.monitors) {
-    out += "\n" + m.name + (m.primary ? " (primary)" : "") +
-           (m.description.empty() ? "" : ", " + m.description) + "\n";
+    out += "\n" + Printable(m.name) + (m.primary ? " (primary)" : "") +
+           (m.description.empty() ? "" : ", " + Printable(m.description)) + "\n";
     out += Line("area", std::to_string(m.area.width) + " x " + std::to_string(m.area.height) +
                             " at " + std::to_string(m.area.x) + ", " + std::to_string(m.area.y) +
                             (m.refresh_hz ? ", " + Number(*m.refresh_hz, 5) + " Hz" : ""));
