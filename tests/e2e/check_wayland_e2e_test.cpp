@@ -11,8 +11,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <cctype>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "nested_harness.h"
 #include "wayland_harness.h"
 
 namespace {
@@ -27,7 +30,7 @@ namespace {
 using namespace e2e;
 
 const std::string kCheck = CHIRARIN_CHECK;
-const QString kGammaReason = "Wayland does not let a program read an output's gamma ramp";
+const std::string kGammaReason = "Wayland does not let a program read an output's gamma ramp";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
@@ -48,13 +51,26 @@ struct Run {
   std::string err;
 };
 
+// Starts argv as a Wayland client of the compositor under test.
+using Launcher = std::function<Process(const std::vector<std::string>& argv)>;
+
+Launcher On(Sway& sway) {
+  return [&sway](const std::vector<std::string>& argv) {
+    return sway.Launch(argv, Platform::kWayland);
+  };
+}
+
+Launcher On(NestedCompositor& nested) {
+  return [&nested](const std::vector<std::string>& argv) { return nested.Launch(argv); };
+}
+
 // Runs chirarin-check with args on the session to its end, its standard output and error apart.
-Run RunCheck(Sway& sway, const TempDir& dir, const std::vector<std::string>& args) {
+Run RunCheck(const Launcher& launch, const TempDir& dir, const std::vector<std::string>& args) {
   const std::string err = dir.LogFor("stderr");
   std::vector<std::string> argv = {"sh", "-c", "e=$1; shift; exec \"$0\" \"$@\" 2>\"$e\"", kCheck,
                                    err};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process p = sway.Launch(argv, Platform::kWayland);
+  Process p = launch(argv);
   Run run;
   run.status = p.Wait();
   run.out = p.Output();
@@ -63,14 +79,15 @@ Run RunCheck(Sway& sway, const TempDir& dir, const std::vector<std::string>& arg
 }
 
 // The session's socket, as its clients are given it.
-std::string SocketOf(Sway& sway) {
-  Process p = sway.Launch({"sh", "-c", "printf %s \"$WAYLAND_DISPLAY\""}, Platform::kWayland);
+std::string SocketOf(const Launcher& launch) {
+  Process p = launch({"sh", "-c", "printf %s \"$WAYLAND_DISPLAY\""});
   return p.Wait() == 0 ? p.Output() : "";
 }
 
 // What the report must say of an output.
 struct Expected {
-  int x = 0;  // its place in sway's layout (logical pixels, as sway's configuration has it)
+  std::string name;  // the compositor's name for it; empty: any name at all
+  int x = 0;         // its place in sway's layout (logical pixels, as sway's configuration has it)
   int y = 0;
   int width = 0;  // its mode in device pixels, as the monitor stands
   int height = 0;
@@ -84,21 +101,22 @@ bool IsWhole(double v) {
   return v == std::round(v);
 }
 
-// Checks the JSON and the text of chirarin-check --json and chirarin-check against expected, one
-// entry for each of sway's outputs in the order of their place.
-void CheckReports(Sway& sway, const std::vector<Expected>& expected) {
+// Checks the JSON and the text of chirarin-check --json and chirarin-check on the compositor (its
+// process's name) against expected, one entry for each output in the order of their place.
+void CheckReports(const Launcher& launch, const std::string& compositor,
+                  const std::vector<Expected>& expected) {
   TempDir dir;
-  const Run json = RunCheck(sway, dir, {"--json"});
+  const Run json = RunCheck(launch, dir, {"--json"});
   EXPECT_EQ(json.status, 3) << json.out << json.err;
   EXPECT_EQ(json.err, "");
   QJsonParseError parse{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &parse);
   ASSERT_EQ(parse.error, QJsonParseError::NoError) << json.out;
   const QJsonObject top = doc.object();
-  EXPECT_EQ(top["platform"].toString(), "Wayland");
-  EXPECT_EQ(top["display"].toString().toStdString(), SocketOf(sway));
+  EXPECT_EQ(top["platform"].toString().toStdString(), "Wayland");
+  EXPECT_EQ(top["display"].toString().toStdString(), SocketOf(launch));
   EXPECT_EQ(top["compositor"].toBool(false), true);
-  EXPECT_EQ(top["compositor_name"].toString(), "sway");
+  EXPECT_EQ(top["compositor_name"].toString().toStdString(), compositor);
   EXPECT_EQ(top["device_pixel_surfaces"].toBool(false), true);
   EXPECT_EQ(top["status"].toInt(), 3);
   const QJsonArray monitors = top["monitors"].toArray();
@@ -107,7 +125,15 @@ void CheckReports(Sway& sway, const std::vector<Expected>& expected) {
     SCOPED_TRACE("output " + std::to_string(i + 1));
     const Expected& e = expected[i];
     const QJsonObject m = monitors[static_cast<qsizetype>(i)].toObject();
-    EXPECT_EQ(m["name"].toString().toStdString(), Sway::OutputName(i));
+    const std::string name = m["name"].toString().toStdString();
+    if (e.name.empty()) {
+      EXPECT_NE(name, "");
+    } else {
+      EXPECT_EQ(name, e.name);
+    }
+    // Told as the compositor tells it, without the blanks some pad it with (kwin's is " ").
+    const QString description = m["description"].toString();
+    EXPECT_EQ(description.toStdString(), description.trimmed().toStdString());
     EXPECT_EQ(m["primary"].toBool(true), false);
     const QJsonObject area = m["area"].toObject();
     EXPECT_EQ(area["x"].toInt(-1), e.x);
@@ -124,17 +150,17 @@ void CheckReports(Sway& sway, const std::vector<Expected>& expected) {
     EXPECT_TRUE(m["depth"].isNull());
     EXPECT_FALSE(m["depth_unknown"].toString().isEmpty());
     EXPECT_TRUE(m["gamma_identity"].isNull());
-    EXPECT_EQ(m["gamma"].toString(), kGammaReason);
-    EXPECT_EQ(m["verdict"].toString(), "cannot tell");
-    // sway offers a surface of device pixels at every scale: nothing here is "not 1:1".
+    EXPECT_EQ(m["gamma"].toString().toStdString(), kGammaReason);
+    EXPECT_EQ(m["verdict"].toString().toStdString(), "cannot tell");
+    // Every compositor here offers a surface of device pixels: nothing is "not 1:1".
     for (const QJsonValue r : m["reasons"].toArray())
-      EXPECT_EQ(r.toObject()["kind"].toString(), "cannot tell") << json.out;
+      EXPECT_EQ(r.toObject()["kind"].toString().toStdString(), "cannot tell") << json.out;
   }
 
-  const Run text = RunCheck(sway, dir, {});
+  const Run text = RunCheck(launch, dir, {});
   EXPECT_EQ(text.status, 3);
   EXPECT_EQ(text.err, "");
-  EXPECT_NE(text.out.find(kGammaReason.toStdString()), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(kGammaReason), std::string::npos) << text.out;
   std::size_t verdicts = 0;
   for (const std::string& line : Lines(text.out)) {
     if (!line.starts_with("  verdict:")) continue;
@@ -157,7 +183,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 // An output left as sway starts with it.
 Case AsStarted(std::string name, const WaylandOutput& o) {
-  return {std::move(name), o, "", {0, 0, o.width, o.height, o.scale, 0, false, {}}};
+  return {std::move(name), o, "", {"", 0, 0, o.width, o.height, o.scale, 0, false, {}}};
 }
 
 class CheckWayland : public testing::TestWithParam<Case> {};
@@ -172,7 +198,9 @@ TEST_P(CheckWayland, ReportsTheOutputAsSwayHasIt) {
   if (!c.settings.empty()) {
     ASSERT_TRUE(sway->Command("output " + Sway::OutputName(0) + " " + c.settings));
   }
-  CheckReports(*sway, {c.expected});
+  Expected expected = c.expected;
+  expected.name = Sway::OutputName(0);
+  CheckReports(On(*sway), "sway", {expected});
 }
 
 // Whole and fractional scales, modes that the scale does not divide (sway's logical size of 1366
@@ -189,27 +217,27 @@ INSTANTIATE_TEST_SUITE_P(Outputs, CheckWayland,
                                          Case{"Mode1280x720At50HzScale1_5",
                                               {1920, 1080, 1.5, 0, 0},
                                               "mode 1280x720@50Hz",
-                                              {0, 0, 1280, 720, 1.5, 0, false, 50}},
+                                              {"", 0, 0, 1280, 720, 1.5, 0, false, 50}},
                                          Case{"Mode1000x700At74_5Hz",
                                               {1920, 1080, 1, 0, 0},
                                               "mode 1000x700@74.5Hz",
-                                              {0, 0, 1000, 700, 1, 0, false, 74.5}},
+                                              {"", 0, 0, 1000, 700, 1, 0, false, 74.5}},
                                          Case{"Turned90Scale1_5",
                                               {1920, 1080, 1.5, 0, 0},
                                               "transform 90",
-                                              {0, 0, 1080, 1920, 1.5, 270, false, {}}},
+                                              {"", 0, 0, 1080, 1920, 1.5, 270, false, {}}},
                                          Case{"Turned270",
                                               {1280, 1024, 1, 0, 0},
                                               "transform 270",
-                                              {0, 0, 1024, 1280, 1, 90, false, {}}},
+                                              {"", 0, 0, 1024, 1280, 1, 90, false, {}}},
                                          Case{"Flipped90",
                                               {1600, 900, 1, 0, 0},
                                               "transform flipped-90",
-                                              {0, 0, 900, 1600, 1, 270, true, {}}},
+                                              {"", 0, 0, 900, 1600, 1, 270, true, {}}},
                                          Case{"Flipped180Scale2",
                                               {1920, 1080, 2, 0, 0},
                                               "transform flipped-180",
-                                              {0, 0, 1920, 1080, 2, 180, true, {}}}),
+                                              {"", 0, 0, 1920, 1080, 2, 180, true, {}}}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Two outputs of different sizes and scales: two monitors, each with its own mode and scale. The
@@ -221,9 +249,56 @@ TEST(CheckWaylandTwoOutputs, ReportsEachOutput) {
   std::string error;
   auto sway = Sway::Start(options, &error);
   ASSERT_TRUE(sway) << error;
-  CheckReports(*sway,
-               {{0, 0, 3840, 2160, 2, 0, false, {}}, {1920, 0, 1366, 768, 1.5, 0, false, {}}});
+  CheckReports(On(*sway), "sway",
+               {{Sway::OutputName(0), 0, 0, 3840, 2160, 2, 0, false, {}},
+                {Sway::OutputName(1), 1920, 0, 1366, 768, 1.5, 0, false, {}}});
 }
+
+struct NestedCase {
+  Compositor compositor;
+  int width;
+  int height;
+  double scale;
+};
+
+void PrintTo(const NestedCase& c, std::ostream* os) {
+  *os << NameOf(c.compositor) << " at " << c.scale;
+}
+
+class CheckNested : public testing::TestWithParam<NestedCase> {};
+
+// The desktops people use, each nested in an X server of its own: the scale whichever way the
+// compositor tells it (weston, kwin: a logical size of the mode divided by the scale; mutter and
+// gnome-shell at a whole scale: a logical size of the mode itself, and the scale on wl_output
+// alone), the name on wl_output (kwin) or only on the xdg output (weston, mutter).
+TEST_P(CheckNested, ReportsTheOutputAsTheCompositorHasIt) {
+  const NestedCase& c = GetParam();
+  NestedOptions options;
+  options.compositor = c.compositor;
+  options.width = c.width;
+  options.height = c.height;
+  options.scale = c.scale;
+  std::string error;
+  auto nested = NestedCompositor::Start(options, &error);
+  ASSERT_TRUE(nested) << error;
+  CheckReports(On(*nested), NameOf(c.compositor),
+               {{"", 0, 0, c.width, c.height, c.scale, 0, false, {}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CheckNested,
+                         testing::Values(NestedCase{Compositor::kWeston, 1920, 1080, 1},
+                                         NestedCase{Compositor::kWeston, 2880, 1620, 3},
+                                         NestedCase{Compositor::kKwin, 1920, 1080, 1.5},
+                                         NestedCase{Compositor::kKwin, 1920, 1080, 1.75},
+                                         NestedCase{Compositor::kKwin, 1920, 1080, 2},
+                                         NestedCase{Compositor::kMutter, 1920, 1080, 2},
+                                         NestedCase{Compositor::kGnomeShell, 1920, 1080, 2}),
+                         [](const testing::TestParamInfo<NestedCase>& info) {
+                           std::string name = NameOf(info.param.compositor) + "Scale" +
+                                              std::to_string(std::lround(info.param.scale * 100));
+                           std::erase_if(name, [](char ch) { return !std::isalnum(ch); });
+                           return name;
+                         });
 
 // No compositor at WAYLAND_DISPLAY: status 3 and one line on standard error that names the socket,
 // nothing on standard output; whether the name is a path, a name in the runtime directory, or a

@@ -217,16 +217,19 @@ double ScaleOf(const Output& o, std::int32_t device_width, std::int32_t device_h
   return SimplestBetween(low, high);
 }
 
+// s without the blanks around it.
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\n");
+  return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(" \t\n") + 1 - first);
+}
+
 Monitor MonitorOf(const Output& o) {
   Monitor m;
-  m.name = !o.name.empty() ? o.name : o.xdg_name;
-  if (!o.description.empty()) {
-    m.description = o.description;
-  } else if (!o.xdg_description.empty()) {
-    m.description = o.xdg_description;
-  } else {
-    m.description = o.make + (o.make.empty() || o.model.empty() ? "" : " ") + o.model;
-  }
+  m.name = Trimmed(!o.name.empty() ? o.name : o.xdg_name);
+  // kwin describes an output it knows nothing of as " ".
+  m.description = Trimmed(o.description);
+  if (m.description.empty()) m.description = Trimmed(o.xdg_description);
+  if (m.description.empty()) m.description = Trimmed(o.make + " " + o.model);
   m.primary = false;
   // A quarter turn (90, 270 and their flips) swaps the mode's sides on the desktop.
   const bool quarter_turn = (o.transform & 1) != 0;
