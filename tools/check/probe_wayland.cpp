@@ -5,7 +5,8 @@
 // device pixels.
 //
 // What Wayland keeps from every program is left unknown with the reason: an output's colour depth
-// and its gamma ramp. Wayland has no primary output: none is marked.
+// and its gamma ramp. Wayland has no primary output: none is marked, as any choice (the first one
+// named, the one at 0, 0) would be a guess that the user would take for the compositor's word.
 #include <sys/socket.h>
 #include <wayland-client.h>
 
@@ -287,8 +288,10 @@ std::optional<Desktop> ProbeWayland(std::string* error) {
   const std::string socket = Environment("WAYLAND_DISPLAY");
   const std::string shown = socket.empty() ? "wayland-0" : socket;  // libwayland's default
   const std::string where = "cannot reach the Wayland compositor WAYLAND_DISPLAY=" + shown + ": ";
-  // libwayland would say this itself, on a line of its own, before failing.
-  if (!shown.starts_with('/') && Environment("XDG_RUNTIME_DIR").empty()) {
+  // libwayland would say this itself, on a line of its own, before failing (unless a socket was
+  // handed down to us ready-made).
+  if (Environment("WAYLAND_SOCKET").empty() && !shown.starts_with('/') &&
+      Environment("XDG_RUNTIME_DIR").empty()) {
     *error = where + "XDG_RUNTIME_DIR is not set";
     return std::nullopt;
   }
