@@ -217,6 +217,7 @@ std::string Text(const Desktop& d) {
            (m.description.empty() ? "" : ", " + Printable(m.description)) + "\n";
     out += Line("area", std::to_string(m.area.width) + " x " + std::to_string(m.area.height) +
                             " at " + std::to_string(m.area.x) + ", " + std::to_string(m.area.y) +
+                            (d.platform == Platform::kWayland ? " of the layout" : "") +
                             (m.refresh_hz ? ", " + Number(*m.refresh_hz, 5) + " Hz" : ""));
     out += Line("rotation",
                 (m.rotation == 0 ? std::string("none") : std::to_string(m.rotation) + " degrees") +

@@ -16,7 +16,9 @@ namespace check {
 
 enum class Platform { kX11, kWayland, kWindows };
 
-// A rectangle on the desktop, in device pixels.
+// A monitor's place and size on the desktop. The size is in device pixels; so is the place on X11
+// and Windows. Wayland has no desktop of device pixels: there the place is the one in the
+// compositor's layout, in logical pixels (as the user sets it in the compositor's configuration).
 struct Area {
   int x = 0;
   int y = 0;
@@ -43,9 +45,9 @@ struct Monitor {
   std::string name;         // the output's name (X11, Wayland) or the display device (Windows)
   std::string description;  // maker and model, where told
   bool primary = false;
-  Area area;                         // position and size on the desktop, in device pixels
+  Area area;                         // position and size on the desktop (see Area)
   std::optional<double> refresh_hz;  // of its current mode
-  int rotation = 0;                  // degrees, clockwise: 0, 90, 180, 270
+  int rotation = 0;  // how far the monitor is turned, clockwise: 0, 90, 180, 270 degrees
   bool reflected = false;
 
   // The desktop's scale for this monitor, where it has one.
