@@ -1,0 +1,381 @@
+// chirarin-check on real X servers: what it tells of Xvfb screens of 24 and 16 bits, of two real
+// monitors of Xorg's dummy driver (and of one whose gamma ramp is changed), of a screen split by
+// `xrandr --setmonitor`, of a desktop with a compositor; with --readback, the wrong pixels that the
+// real display area leaves on the real screen, and the window kept above that covers them; and
+// its answer to a bad command line or to no display at all. Each case reads the report's JSON and
+// the exit status, as a bug report would.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "pattern/canvas.h"
+#include "pattern/surface.h"
+#include "rules/groups.h"
+
+// Xlib after Qt: its macros (Bool, Status, None …) break Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace e2e;
+
+const std::string kCheck = CHIRARIN_CHECK;
+
+struct CheckRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  QJsonObject json;  // the report, where --json was given
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the check with args to its end, its standard output and error apart.
+CheckRun RunCheck(XServer& x, const std::vector<std::string>& args) {
+  static int runs = 0;
+  const std::string out = x.temp_dir() + "/check-" + std::to_string(++runs) + ".out";
+  const std::string err = out + ".err";
+  std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>\"$ERR\"", kCheck};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Process p = x.Launch(argv, {"OUT=" + out, "ERR=" + err});
+  CheckRun r;
+  r.status = p.Wait();
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  if (r.status != 2 && std::find(args.begin(), args.end(), "--json") != args.end()) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    r.json = doc.object();
+  }
+  return r;
+}
+
+std::unique_ptr<XServer> Start(const XServerOptions& options) {
+  std::string error;
+  auto x = XServer::Start(options, &error);
+  EXPECT_TRUE(x) << error;
+  return x;
+}
+
+QJsonArray Monitors(const CheckRun& r) {
+  return r.json["monitors"].toArray();
+}
+
+Rect AreaOf(const QJsonObject& monitor) {
+  const QJsonObject a = monitor["area"].toObject();
+  return {a["x"].toInt(), a["y"].toInt(), a["width"].toInt(), a["height"].toInt()};
+}
+
+std::string Str(const QJsonValue& v) {
+  return v.toString().toStdString();
+}
+
+// Whether one of the monitor's reasons, of the kind given, says `about`.
+bool HasReason(const QJsonObject& monitor, const char* kind, const std::string& about) {
+  for (const QJsonValue r : monitor["reasons"].toArray()) {
+    if (Str(r["kind"]) == kind && Str(r["what"]).find(about) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The short names of the groups' first looks, in the launcher's order: what --readback shows.
+std::vector<std::string> FirstLooks() {
+  std::vector<std::string> names;
+  for (const rules::Group& g : rules::kGroups)
+    names.emplace_back(g.cycle[0].alias);
+  return names;
+}
+
+// The engine's picture of a look at the monitor's size.
+pattern::Surface Drawn(const rules::Look& look, int width, int height) {
+  pattern::Surface s(width, height);
+  pattern::Canvas canvas(s);
+  look.Draw(canvas, width, height);
+  return s;
+}
+
+// A read-back of every first look over the whole of a width × height monitor, in order.
+void ExpectEveryLookRead(const QJsonObject& monitor, int width, int height) {
+  const QJsonArray readback = monitor["readback"].toArray();
+  ASSERT_EQ(readback.size(), static_cast<qsizetype>(FirstLooks().size())) << Str(monitor["name"]);
+  for (qsizetype i = 0; i < readback.size(); ++i) {
+    EXPECT_EQ(Str(readback[i]["pattern"]), FirstLooks()[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(readback[i]["pixels"].toInteger(), static_cast<qint64>(width) * height);
+  }
+}
+
+// Xvfb at 24 and 16 bits, no window manager: one monitor, the whole screen. Xvfb drives no
+// monitor, so its gamma cannot be told; at 16 bits the near colours and grey steps are lost, and
+// the read-back finds them wrong with nothing above the pattern, while black, white and
+// pure red, which 16 bits hold exactly, come back right.
+struct DepthCase {
+  const char* name;
+  int depth;
+  int status;  // both with and without --readback
+  bool lossy;
+};
+void PrintTo(const DepthCase& c, std::ostream* os) {
+  *os << c.name;
+}
+constexpr DepthCase kDepthCases[] = {{"depth24", 24, 3, false}, {"depth16", 16, 1, true}};
+
+class CheckDepth : public testing::TestWithParam<DepthCase> {};
+
+TEST_P(CheckDepth, TellsTheScreenAndReadsItBack) {
+  const DepthCase& c = GetParam();
+  XServerOptions options;
+  options.depth = c.depth;
+  const auto x = Start(options);
+  ASSERT_TRUE(x);
+
+  const CheckRun plain = RunCheck(*x, {"--json"});
+  EXPECT_EQ(plain.status, c.status) << plain.out << plain.err;
+  ASSERT_EQ(Monitors(plain).size(), 1) << plain.out;
+  const QJsonObject m = Monitors(plain)[0].toObject();
+  EXPECT_EQ(AreaOf(m), (Rect{0, 0, x->width(), x->height()}));
+  EXPECT_EQ(m["depth"].toInt(), c.depth);
+  EXPECT_FALSE(plain.json["compositor"].toBool(true));
+  EXPECT_TRUE(m["gamma_identity"].isNull()) << plain.out;
+  EXPECT_TRUE(HasReason(m, "cannot tell", "gamma ramp")) << plain.out;
+  EXPECT_EQ(HasReason(m, "not 1:1", "bits of colour"), c.lossy) << plain.out;
+
+  const CheckRun with_readback = RunCheck(*x, {"--json", "--readback"});
+  EXPECT_EQ(with_readback.status, c.status) << with_readback.out << with_readback.err;
+  ASSERT_EQ(Monitors(with_readback).size(), 1) << with_readback.out;
+  const QJsonObject r = Monitors(with_readback)[0].toObject();
+  ExpectEveryLookRead(r, x->width(), x->height());
+  for (const QJsonValue look : r["readback"].toArray()) {
+    const std::string name = Str(look["pattern"]);
+    const qint64 wrong = look["wrong"].toInteger(-1);
+    EXPECT_TRUE(look["covers"].toArray().isEmpty()) << name;
+    if (!c.lossy || name == "crosshatch" || name == "red") {
+      EXPECT_EQ(wrong, 0) << name;
+    } else {
+      EXPECT_GT(wrong, 0) << name;
+    }
+  }
+  EXPECT_EQ(HasReason(r, "not 1:1", "where no window covers them"), c.lossy) << with_readback.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Xvfb, CheckDepth, testing::ValuesIn(kDepthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two real monitors of different sizes (Xorg's dummy outputs): each told with its name, place and
+// mode, the first primary, both gamma ramps the identity, every look read back right on
+// each; then one ramp changed by xrandr makes that monitor, and only that one, not 1:1.
+TEST(CheckXorg, TwoMonitorsAndAChangedGammaRamp) {
+  XServerOptions options;
+  options.width = 3200;
+  options.height = 1080;
+  options.outputs = {"1920x1080+0+0", "1280x1024+1920+0"};
+  const auto x = Start(options);
+  ASSERT_TRUE(x);
+
+  const CheckRun r = RunCheck(*x, {"--json", "--readback"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const QJsonArray monitors = Monitors(r);
+  ASSERT_EQ(monitors.size(), 2) << r.out;
+  const QJsonObject first = monitors[0].toObject(), second = monitors[1].toObject();
+  EXPECT_EQ(Str(first["name"]), "DUMMY0");
+  EXPECT_EQ(Str(second["name"]), "DUMMY1");
+  EXPECT_TRUE(first["primary"].toBool());
+  EXPECT_FALSE(second["primary"].toBool());
+  EXPECT_EQ(AreaOf(first), (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ(AreaOf(second), (Rect{1920, 0, 1280, 1024}));
+  EXPECT_NEAR(first["refresh_hz"].toDouble(), 60.0, 0.01);  // the harness's modeline
+  EXPECT_GT(second["refresh_hz"].toDouble(), 0.0);
+  for (const QJsonObject& m : {first, second}) {
+    EXPECT_EQ(m["depth"].toInt(), 24);
+    EXPECT_TRUE(m["gamma_identity"].toBool()) << Str(m["gamma"]);
+    EXPECT_EQ(Str(m["verdict"]), "1:1");
+    ExpectEveryLookRead(m, AreaOf(m).width, AreaOf(m).height);
+    for (const QJsonValue look : m["readback"].toArray())
+      EXPECT_EQ(look["wrong"].toInteger(-1), 0) << Str(m["name"]) << " " << Str(look["pattern"]);
+  }
+
+  ASSERT_TRUE(x->Run({"xrandr", "--output", "DUMMY1", "--gamma", "0.8:0.8:0.8"}));
+  const CheckRun changed = RunCheck(*x, {"--json"});
+  EXPECT_EQ(changed.status, 1) << changed.out;
+  ASSERT_EQ(Monitors(changed).size(), 2) << changed.out;
+  const QJsonObject kept = Monitors(changed)[0].toObject();
+  const QJsonObject dimmed = Monitors(changed)[1].toObject();
+  EXPECT_EQ(Str(kept["verdict"]), "1:1");
+  EXPECT_EQ(Str(dimmed["verdict"]), "not 1:1");
+  EXPECT_FALSE(dimmed["gamma_identity"].toBool(true));
+  // xrandr's --gamma 0.8 sets the power 1/0.8 on each channel.
+  EXPECT_NE(Str(dimmed["gamma"]).find("1.25"), std::string::npos) << Str(dimmed["gamma"]);
+  EXPECT_TRUE(HasReason(dimmed, "not 1:1", "gamma ramp")) << changed.out;
+}
+
+// One screen split into two monitors by `xrandr --setmonitor`, as Qt takes them for screens: both
+// told, and the display area covers each half alone, exactly.
+TEST(CheckXvfb, SplitMonitors) {
+  XServerOptions options;
+  options.monitors = {"600x768+0+0", "424x768+600+0"};
+  const auto x = Start(options);
+  ASSERT_TRUE(x);
+  const CheckRun r = RunCheck(*x, {"--json", "--readback"});
+  const QJsonArray monitors = Monitors(r);
+  ASSERT_EQ(monitors.size(), 2) << r.out << r.err;
+  EXPECT_EQ(Str(monitors[0]["name"]), "monitor0");
+  EXPECT_EQ(Str(monitors[1]["name"]), "monitor1");
+  EXPECT_TRUE(monitors[0]["primary"].toBool()) << r.out;
+  EXPECT_FALSE(monitors[1]["primary"].toBool());
+  EXPECT_EQ(AreaOf(monitors[0].toObject()), (Rect{0, 0, 600, 768}));
+  EXPECT_EQ(AreaOf(monitors[1].toObject()), (Rect{600, 0, 424, 768}));
+  for (const QJsonValue m : monitors) {
+    ExpectEveryLookRead(m.toObject(), AreaOf(m.toObject()).width, AreaOf(m.toObject()).height);
+    for (const QJsonValue look : m["readback"].toArray())
+      EXPECT_EQ(look["wrong"].toInteger(-1), 0) << Str(m["name"]) << " " << Str(look["pattern"]);
+  }
+}
+
+// A window that stays above everything (override-redirect, stacked above the window manager's
+// windows) over a corner of the monitor, partly off the screen: the wrong pixels of each look are
+// exactly those of its part on the monitor where its colour is not the pattern's, all of them
+// under it, named by its title. The pointer is back where it was, and nothing of the check stays.
+TEST(CheckXvfb, WindowKeptAboveCovers) {
+  XServerOptions options;
+  options.window_manager = WindowManager::kOpenbox;
+  const auto x = Start(options);
+  ASSERT_TRUE(x);
+  Display* d = x->display();
+  constexpr std::uint32_t kGreen = 0x00FF00;  // in no first look
+  const Rect window{-40, 600, 300, 200};
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = kGreen;
+  const Window w = XCreateWindow(
+      d, DefaultRootWindow(d), window.x, window.y, static_cast<unsigned>(window.width),
+      static_cast<unsigned>(window.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWOverrideRedirect | CWBackPixel, &attributes);
+  const std::string title = "kept above";
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
+                  8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  XMapRaised(d, w);
+  XSync(d, False);
+  x->MovePointer(7, 11);
+  const std::vector<Window> before = x->ViewableTopLevels();
+
+  const CheckRun r = RunCheck(*x, {"--json", "--readback"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  ASSERT_EQ(Monitors(r).size(), 1) << r.out;
+  const QJsonObject m = Monitors(r)[0].toObject();
+  ExpectEveryLookRead(m, x->width(), x->height());
+  const QJsonArray readback = m["readback"].toArray();
+  for (std::size_t i = 0; i < std::size(rules::kGroups) && i < std::size_t(readback.size()); ++i) {
+    const rules::Look& look = rules::kGroups[i].cycle[0];
+    const pattern::Surface drawn = Drawn(look, x->width(), x->height());
+    qint64 covered = 0;
+    for (int py = std::max(window.y, 0); py < std::min(window.y + window.height, x->height());
+         ++py) {
+      for (int px = std::max(window.x, 0); px < std::min(window.x + window.width, x->width());
+           ++px) {
+        if (drawn.At(px, py) != (0xFF000000u | kGreen)) ++covered;
+      }
+    }
+    const QJsonObject got = readback[static_cast<qsizetype>(i)].toObject();
+    EXPECT_EQ(got["wrong"].toInteger(-1), covered) << look.alias;
+    const QJsonArray covers = got["covers"].toArray();
+    ASSERT_EQ(covers.size(), 1) << look.alias << " " << r.out;
+    EXPECT_EQ(Str(covers[0]["name"]), title);
+    EXPECT_FALSE(covers[0]["panel"].toBool(true));
+    EXPECT_EQ(covers[0]["pixels"].toInteger(-1), covered) << look.alias;
+  }
+  EXPECT_TRUE(HasReason(m, "not 1:1", "\u201ckept above\u201d")) << r.out;
+
+  Window root = 0, child = 0;
+  int px = 0, py = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &px, &py, &wx, &wy, &mask);
+  EXPECT_EQ(px, 7);
+  EXPECT_EQ(py, 11);
+  EXPECT_EQ(x->ViewableTopLevels(), before);
+}
+
+// A compositor at work: told and named, and the read-back not done, as the root then holds
+// what the compositor drew rather than what reaches the monitor; nothing is shown.
+struct CompositorCase {
+  const char* name;
+  WindowManager wm;
+  Compositing compositing;
+  const char* compositor;  // its name as told
+};
+void PrintTo(const CompositorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+constexpr CompositorCase kCompositorCases[] = {
+    {"openbox_picom", WindowManager::kOpenbox, Compositing::kPicomXrender, "picom"},
+    {"xfwm4", WindowManager::kXfwm4, Compositing::kOwn, "Xfwm4"},
+};
+
+class CheckCompositor : public testing::TestWithParam<CompositorCase> {};
+
+TEST_P(CheckCompositor, ToldAndNotReadBack) {
+  const CompositorCase& c = GetParam();
+  XServerOptions options;
+  options.window_manager = c.wm;
+  options.compositing = c.compositing;
+  const auto x = Start(options);
+  ASSERT_TRUE(x);
+  const std::vector<Window> before = x->ViewableTopLevels();
+  const CheckRun r = RunCheck(*x, {"--json", "--readback"});
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_TRUE(r.json["compositor"].toBool());
+  EXPECT_EQ(Str(r.json["compositor_name"]), c.compositor);
+  ASSERT_EQ(Monitors(r).size(), 1) << r.out;
+  const QJsonObject m = Monitors(r)[0].toObject();
+  EXPECT_TRUE(m["readback"].toArray().isEmpty());
+  EXPECT_NE(Str(m["readback_unknown"]).find("compositor"), std::string::npos) << r.out;
+  EXPECT_TRUE(HasReason(m, "cannot tell", "read back")) << r.out;
+  EXPECT_EQ(x->ViewableTopLevels(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CheckCompositor, testing::ValuesIn(kCompositorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bad command line: status 2, the reason and the usage line on the standard error, nothing on
+// the standard output.
+TEST(CheckCommandLine, BadArgumentsAndNoDisplay) {
+  const auto x = Start({});
+  ASSERT_TRUE(x);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--json", "stray"}}) {
+    const CheckRun r = RunCheck(*x, args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(args.back()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nusage: chirarin-check"), std::string::npos) << r.err;
+  }
+
+  // No display at all: one line, status 3.
+  const std::string err = x->temp_dir() + "/nodisplay.err";
+  Process p = Process::Start(
+      {"sh", "-c", "exec \"$0\" 2>\"$ERR\"", kCheck},
+      ChildEnvironment({}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "ERR=" + err}),
+      x->temp_dir() + "/nodisplay.log");
+  EXPECT_EQ(p.Wait(), 3);
+  const std::string line = ReadFile(err);
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  EXPECT_NE(line.find("DISPLAY"), std::string::npos) << line;
+}
+
+}  // namespace
