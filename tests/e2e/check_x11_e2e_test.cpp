@@ -27,6 +27,7 @@
 // Xlib after Qt: its macros (Bool, Status, None …) break Qt's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -46,25 +47,41 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs the check with args to its end, its standard output and error apart.
-CheckRun RunCheck(XServer& x, const std::vector<std::string>& args) {
+// The check running with args, its standard output and error apart.
+struct RunningCheck {
+  Process process;
+  std::string out, err;
+  bool json;
+};
+
+RunningCheck StartCheck(XServer& x, const std::vector<std::string>& args) {
   static int runs = 0;
   const std::string out = x.temp_dir() + "/check-" + std::to_string(++runs) + ".out";
   const std::string err = out + ".err";
   std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>\"$ERR\"", kCheck};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process p = x.Launch(argv, {"OUT=" + out, "ERR=" + err});
+  return {x.Launch(argv, {"OUT=" + out, "ERR=" + err}), out, err,
+          std::find(args.begin(), args.end(), "--json") != args.end()};
+}
+
+// Its end: the status, what it wrote, and the report where it is JSON.
+CheckRun Finish(RunningCheck& running) {
   CheckRun r;
-  r.status = p.Wait();
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  if (r.status != 2 && std::find(args.begin(), args.end(), "--json") != args.end()) {
+  r.status = running.process.Wait();
+  r.out = ReadFile(running.out);
+  r.err = ReadFile(running.err);
+  if (r.status != 2 && running.json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
     r.json = doc.object();
   }
   return r;
+}
+
+CheckRun RunCheck(XServer& x, const std::vector<std::string>& args) {
+  RunningCheck running = StartCheck(x, args);
+  return Finish(running);
 }
 
 std::unique_ptr<XServer> Start(const XServerOptions& options) {
@@ -247,31 +264,47 @@ TEST(CheckXvfb, SplitMonitors) {
   }
 }
 
-// A window that stays above everything (override-redirect, stacked above the window manager's
-// windows) over a corner of the monitor, partly off the screen: the wrong pixels of each look are
-// exactly those of its part on the monitor where its colour is not the pattern's, all of them
-// under it, named by its title. The pointer is back where it was, and nothing of the check stays.
-TEST(CheckXvfb, WindowKeptAboveCovers) {
-  XServerOptions options;
-  options.window_manager = WindowManager::kOpenbox;
-  const auto x = Start(options);
-  ASSERT_TRUE(x);
-  Display* d = x->display();
-  constexpr std::uint32_t kGreen = 0x00FF00;  // in no first look
-  const Rect window{-40, 600, 300, 200};
+constexpr std::uint32_t kGreen = 0x00FF00;                  // in no first look
+const char* const kAreaTitle = "表示領域として使われます";  // the display area's
+
+// A window that stays above everything, the window manager's windows included (override-redirect,
+// which openbox stacks nothing above), in plain green, with a title.
+Window KeptAbove(Display* d, const Rect& r, const std::string& title) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = kGreen;
-  const Window w = XCreateWindow(
-      d, DefaultRootWindow(d), window.x, window.y, static_cast<unsigned>(window.width),
-      static_cast<unsigned>(window.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-      CWOverrideRedirect | CWBackPixel, &attributes);
-  const std::string title = "kept above";
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
+                                 static_cast<unsigned>(r.height), 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
                   8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
   XMapRaised(d, w);
   XSync(d, False);
+  return w;
+}
+
+Point PointerAt(Display* d) {
+  Window root = 0, child = 0;
+  Point p;
+  int wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &p.x, &p.y, &wx, &wy, &mask);
+  return p;
+}
+
+// Such a window over a corner of the monitor, partly off the screen: the wrong pixels of each
+// look are exactly those of its part on the monitor where its colour is not the pattern's, all of
+// them under it, named by its title. The pointer is back where it was, and nothing of the check
+// stays.
+TEST(CheckXvfb, WindowKeptAboveCovers) {
+  XServerOptions options;
+  options.window_manager = WindowManager::kOpenbox;
+  const auto x = Start(options);
+  ASSERT_TRUE(x);
+  const Rect window{-40, 600, 300, 200};
+  const std::string title = "kept above";
+  KeptAbove(x->display(), window, title);
   x->MovePointer(7, 11);
   const std::vector<Window> before = x->ViewableTopLevels();
 
@@ -301,13 +334,35 @@ TEST(CheckXvfb, WindowKeptAboveCovers) {
     EXPECT_EQ(covers[0]["pixels"].toInteger(-1), covered) << look.alias;
   }
   EXPECT_TRUE(HasReason(m, "not 1:1", "\u201ckept above\u201d")) << r.out;
+  const Point pointer = PointerAt(x->display());
+  EXPECT_EQ(pointer.x, 7);
+  EXPECT_EQ(pointer.y, 11);
+  EXPECT_EQ(x->ViewableTopLevels(), before);
+}
 
-  Window root = 0, child = 0;
-  int px = 0, py = 0, wx = 0, wy = 0;
-  unsigned mask = 0;
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &px, &py, &wx, &wy, &mask);
-  EXPECT_EQ(px, 7);
-  EXPECT_EQ(py, 11);
+// A key pressed while a pattern is shown ends the read-back there: the monitor is left unknown,
+// the display area goes, the pointer is back. (The window above hides the whole pattern, so the
+// check waits for a picture that never comes, and the key reaches it while it waits.)
+TEST(CheckXvfb, KeyEndsTheReadBack) {
+  XServerOptions options;
+  options.window_manager = WindowManager::kOpenbox;
+  const auto x = Start(options);
+  ASSERT_TRUE(x);
+  KeptAbove(x->display(), {0, 0, x->width(), x->height()}, "everything");
+  x->MovePointer(3, 5);
+  const std::vector<Window> before = x->ViewableTopLevels();
+  RunningCheck running = StartCheck(*x, {"--json", "--readback"});
+  ASSERT_NE(x->WaitForWindow(kAreaTitle, 10s), 0UL);
+  x->PressKey(XK_space);
+  const CheckRun r = Finish(running);
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  ASSERT_EQ(Monitors(r).size(), 1) << r.out;
+  const QJsonObject m = Monitors(r)[0].toObject();
+  EXPECT_TRUE(m["readback"].toArray().isEmpty()) << r.out;
+  EXPECT_EQ(Str(m["readback_unknown"]), "ended by a press");
+  const Point pointer = PointerAt(x->display());
+  EXPECT_EQ(pointer.x, 3);
+  EXPECT_EQ(pointer.y, 5);
   EXPECT_EQ(x->ViewableTopLevels(), before);
 }
 
