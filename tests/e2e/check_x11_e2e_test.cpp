@@ -138,27 +138,34 @@ void ExpectEveryLookRead(const QJsonObject& monitor, int width, int height) {
   }
 }
 
-// Xvfb at 24 and 16 bits, no window manager: one monitor, the whole screen. Xvfb drives no
+// Xvfb at 24, 30 and 16 bits, no window manager: one monitor, the whole screen. Xvfb drives no
 // monitor, so its gamma cannot be told; at 16 bits the near colours and grey steps are lost, and
 // the read-back finds them wrong with nothing above the pattern, while black, white and
-// pure red, which 16 bits hold exactly, come back right.
+// pure red, which 16 bits hold exactly, come back right. A desktop scale (Xft.dpi 144) is told,
+// and changes nothing: X11 gives programs device pixels, and the display area draws them.
 struct DepthCase {
   const char* name;
   int depth;
-  int status;  // both with and without --readback
+  const char* xresources;
+  double scale;  // 0: none told
+  int status;    // both with and without --readback
   bool lossy;
 };
 void PrintTo(const DepthCase& c, std::ostream* os) {
   *os << c.name;
 }
-constexpr DepthCase kDepthCases[] = {{"depth24", 24, 3, false}, {"depth16", 16, 1, true}};
+constexpr DepthCase kDepthCases[] = {{"depth24", 24, "", 0, 3, false},
+                                     {"depth16", 16, "", 0, 1, true},
+                                     {"depth30", 30, "", 0, 3, false},
+                                     {"depth24_dpi144", 24, "Xft.dpi:\t144\n", 1.5, 3, false}};
 
-class CheckDepth : public testing::TestWithParam<DepthCase> {};
+class CheckXvfbScreen : public testing::TestWithParam<DepthCase> {};
 
-TEST_P(CheckDepth, TellsTheScreenAndReadsItBack) {
+TEST_P(CheckXvfbScreen, TellsTheScreenAndReadsItBack) {
   const DepthCase& c = GetParam();
   XServerOptions options;
   options.depth = c.depth;
+  options.xresources = c.xresources;
   const auto x = Start(options);
   ASSERT_TRUE(x);
 
@@ -168,6 +175,11 @@ TEST_P(CheckDepth, TellsTheScreenAndReadsItBack) {
   const QJsonObject m = Monitors(plain)[0].toObject();
   EXPECT_EQ(AreaOf(m), (Rect{0, 0, x->width(), x->height()}));
   EXPECT_EQ(m["depth"].toInt(), c.depth);
+  if (c.scale > 0) {
+    EXPECT_EQ(m["scale"].toDouble(), c.scale) << plain.out;
+  } else {
+    EXPECT_TRUE(m["scale"].isNull()) << plain.out;
+  }
   EXPECT_FALSE(plain.json["compositor"].toBool(true));
   EXPECT_TRUE(m["gamma_identity"].isNull()) << plain.out;
   EXPECT_TRUE(HasReason(m, "cannot tell", "gamma ramp")) << plain.out;
@@ -191,7 +203,7 @@ TEST_P(CheckDepth, TellsTheScreenAndReadsItBack) {
   EXPECT_EQ(HasReason(r, "not 1:1", "where no window covers them"), c.lossy) << with_readback.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Xvfb, CheckDepth, testing::ValuesIn(kDepthCases),
+INSTANTIATE_TEST_SUITE_P(Xvfb, CheckXvfbScreen, testing::ValuesIn(kDepthCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two real monitors of different sizes (Xorg's dummy outputs): each told with its name, place and
