@@ -1,21 +1,24 @@
-// chirarin-check on real X servers: what it tells of Xvfb screens of 24 and 16 bits, of two real
-// monitors of Xorg's dummy driver (and of one whose gamma ramp is changed), of a screen split by
-// `xrandr --setmonitor`, of a desktop with a compositor; with --readback, the wrong pixels that the
-// real display area leaves on the real screen, and the window kept above that covers them; and
-// its answer to a bad command line or to no display at all. Each case reads the report's JSON and
-// the exit status, as a bug report would.
+// chirarin-check on real X servers: what it tells of Xvfb screens of 16, 24 and 30 bits and of a
+// desktop scale, of two real monitors of Xorg's dummy driver (and of one whose gamma ramp is
+// changed), of a screen split by `xrandr --setmonitor`, of desktops with a compositor; with
+// --readback, the wrong pixels that the real display area leaves on the real screen, the window
+// or panel kept above that covers them, and a key that ends it; and its answer to a bad command
+// line or to no display at all. Each case reads the report's JSON and the exit status, as a bug
+// report would.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,10 @@ struct RunningCheck {
 };
 
 RunningCheck StartCheck(XServer& x, const std::vector<std::string>& args) {
-  static int runs = 0;
-  const std::string out = x.temp_dir() + "/check-" + std::to_string(++runs) + ".out";
+  std::string out = x.temp_dir() + "/check-XXXXXX";
+  const int fd = mkstemp(out.data());
+  EXPECT_GE(fd, 0);
+  close(fd);
   const std::string err = out + ".err";
   std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>\"$ERR\"", kCheck};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -305,21 +310,40 @@ Point PointerAt(Display* d) {
   return p;
 }
 
-// Such a window over a corner of the monitor, partly off the screen: the wrong pixels of each
-// look are exactly those of its part on the monitor where its colour is not the pattern's, all of
-// them under it, named by its title. The pointer is back where it was, and nothing of the check
-// stays.
-TEST(CheckXvfb, WindowKeptAboveCovers) {
+// Such a window over a corner of the monitor, partly off the screen, an application's or a
+// panel's (a dock): the wrong pixels of each look are exactly those of its part on the monitor
+// where its colour is not the pattern's, all of them under it, told by its title and kind. The
+// pointer is back where it was, and nothing of the check stays.
+struct CoverCase {
+  const char* name;
+  const char* title;
+  bool dock;
+};
+void PrintTo(const CoverCase& c, std::ostream* os) {
+  *os << c.name;
+}
+constexpr CoverCase kCoverCases[] = {{"window", "kept above", false}, {"panel", "a panel", true}};
+
+class CheckCover : public testing::TestWithParam<CoverCase> {};
+
+TEST_P(CheckCover, WindowKeptAboveCovers) {
+  const CoverCase& c = GetParam();
   XServerOptions options;
   options.window_manager = WindowManager::kOpenbox;
   const auto x = Start(options);
   ASSERT_TRUE(x);
   const Rect window{-40, 600, 300, 200};
-  const std::string title = "kept above";
-  KeptAbove(x->display(), window, title);
+  const std::string title = c.title;
+  const Window w = KeptAbove(x->display(), window, title);
+  if (c.dock) {
+    Display* d = x->display();
+    const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    XSync(d, False);
+  }
   x->MovePointer(7, 11);
   const std::vector<Window> before = x->ViewableTopLevels();
-
   const CheckRun r = RunCheck(*x, {"--json", "--readback"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   ASSERT_EQ(Monitors(r).size(), 1) << r.out;
@@ -342,15 +366,21 @@ TEST(CheckXvfb, WindowKeptAboveCovers) {
     const QJsonArray covers = got["covers"].toArray();
     ASSERT_EQ(covers.size(), 1) << look.alias << " " << r.out;
     EXPECT_EQ(Str(covers[0]["name"]), title);
-    EXPECT_FALSE(covers[0]["panel"].toBool(true));
+    EXPECT_EQ(covers[0]["panel"].toBool(!c.dock), c.dock);
     EXPECT_EQ(covers[0]["pixels"].toInteger(-1), covered) << look.alias;
   }
-  EXPECT_TRUE(HasReason(m, "not 1:1", "\u201ckept above\u201d")) << r.out;
+  EXPECT_TRUE(
+      HasReason(m, "not 1:1",
+                std::string(c.dock ? "The panel" : "The window") + " \u201c" + title + "\u201d"))
+      << r.out;
   const Point pointer = PointerAt(x->display());
   EXPECT_EQ(pointer.x, 7);
   EXPECT_EQ(pointer.y, 11);
   EXPECT_EQ(x->ViewableTopLevels(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Xvfb, CheckCover, testing::ValuesIn(kCoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A key pressed while a pattern is shown ends the read-back there: the monitor is left unknown,
 // the display area goes, the pointer is back. (The window above hides the whole pattern, so the

@@ -116,12 +116,11 @@ class PressWatch : public QObject {
   bool pressed_ = false;
 };
 
-// Runs the event loop, a poll at a time, until done() holds, a press comes or timeout passes;
-// true when done() held.
-bool Pump(const PressWatch& watch, Clock::duration timeout, const std::function<bool()>& done) {
+// Runs the event loop, a poll at a time, until done() holds or timeout passes; true when done()
+// held.
+bool Pump(Clock::duration timeout, const std::function<bool()>& done) {
   const Clock::time_point end = Clock::now() + timeout;
   for (;;) {
-    if (watch.pressed()) return false;
     if (done()) return true;
     if (Clock::now() >= end) return false;
     QEventLoop loop;
@@ -383,7 +382,8 @@ Outcome ReadMonitor(const Screen& screen, const PressWatch& watch, TfrmDispArea&
   }
   // The display area goes to the screen of the active window, else the one under the pointer.
   screen.WarpPointer(m.area.x + m.area.width / 2, m.area.y + m.area.height / 2);
-  Pump(watch, 1s, [&] {
+  Pump(1s, [&] {
+    if (watch.pressed()) return true;
     const QWidget* active = QApplication::activeWindow();
     return active == nullptr || active->screen() == target;
   });
@@ -402,7 +402,8 @@ Outcome ReadMonitor(const Screen& screen, const PressWatch& watch, TfrmDispArea&
     // and stays so, once the display area is in view.
     std::vector<std::uint32_t> shown = before;
     Clock::time_point changed = Clock::now();
-    Pump(watch, kPictureTimeout, [&] {
+    Pump(kPictureTimeout, [&] {
+      if (watch.pressed()) return true;
       if (!screen.Viewable(screen.TopLevelOf(static_cast<Window>(area.winId())))) return false;
       std::vector<std::uint32_t> now = screen.Read(m.area);
       if (now == expected) {
@@ -466,9 +467,12 @@ void ReadBackX11(Desktop& desktop) {
         continue;
       }
       const Outcome outcome = ReadMonitor(screen, watch, area, m);
+      // Gone once neither the window nor the frame that a window manager put around it is in
+      // view, also after a press.
+      const auto window = static_cast<Window>(area.winId());
+      const Window frame = screen.TopLevelOf(window);
       area.hide();
-      Pump(watch, 2s,
-           [&] { return !screen.Viewable(screen.TopLevelOf(static_cast<Window>(area.winId()))); });
+      Pump(2s, [&] { return !screen.Viewable(window) && !screen.Viewable(frame); });
       if (outcome == Outcome::kPressed || watch.pressed()) {
         m.readback.clear();
         m.readback_unknown = kEnded;
