@@ -222,7 +222,7 @@ bool Follows(std::span<const unsigned short> ramp, double power) {
   return true;
 }
 
-Channel Judge(std::span<const unsigned short> ramp) {
+Channel JudgeChannel(std::span<const unsigned short> ramp) {
   if (Follows(ramp, 1.0)) return {true, 1.0};
   // The power that the middle entry shows; the ramp follows it or no power curve at all.
   const std::size_t mid = ramp.size() / 2;
@@ -266,7 +266,7 @@ void ProbeGamma(Display* d, RRCrtc crtc, bool timed, Monitor& m) {
     return;
   }
   Channel judged[3];
-  std::transform(std::begin(channels), std::end(channels), judged, Judge);
+  std::transform(std::begin(channels), std::end(channels), judged, JudgeChannel);
   m.gamma_identity = std::all_of(std::begin(judged), std::end(judged),
                                  [](const Channel& c) { return c.identity; });
   if (*m.gamma_identity) {

@@ -402,9 +402,11 @@ Outcome ReadMonitor(const Screen& screen, const PressWatch& watch, TfrmDispArea&
     // and stays so, once the display area is in view.
     std::vector<std::uint32_t> shown = before;
     Clock::time_point changed = Clock::now();
+    bool in_view = false;
     Pump(kPictureTimeout, [&] {
       if (watch.pressed()) return true;
       if (!screen.Viewable(screen.TopLevelOf(static_cast<Window>(area.winId())))) return false;
+      in_view = true;
       std::vector<std::uint32_t> now = screen.Read(m.area);
       if (now == expected) {
         shown = std::move(now);
@@ -418,6 +420,10 @@ Outcome ReadMonitor(const Screen& screen, const PressWatch& watch, TfrmDispArea&
       return shown != before && Clock::now() - changed >= kSettle;
     });
     if (watch.pressed()) return Outcome::kPressed;
+    if (!in_view) {
+      m.readback_unknown = "the display area did not come into view";
+      return Outcome::kFailed;
+    }
     if (area.screen() != target) {
       m.readback_unknown = "the display area did not come up on this monitor";
       return Outcome::kFailed;
