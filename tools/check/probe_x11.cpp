@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "probe.h"
+#include "x11.h"
 
 namespace check {
 
@@ -31,44 +32,15 @@ namespace {
 // more than that off in the middle tones.
 constexpr double kGammaTolerance = 65535.0 / 255.0;
 
-template <class T, auto Free>
-struct Deleter {
-  void operator()(T* p) const {
-    if (p != nullptr) Free(p);
-  }
-};
-template <class T, auto Free>
-using Owned = std::unique_ptr<T, Deleter<T, Free>>;
-
-using DisplayPtr = Owned<Display, XCloseDisplay>;
+using x11::DisplayPtr;
+using x11::Owned;
+using x11::WindowTitle;
+using x11::XOwned;
 using Resources = Owned<XRRScreenResources, XRRFreeScreenResources>;
 using OutputInfo = Owned<XRROutputInfo, XRRFreeOutputInfo>;
 using CrtcInfo = Owned<XRRCrtcInfo, XRRFreeCrtcInfo>;
 using Gamma = Owned<XRRCrtcGamma, XRRFreeGamma>;
 using Monitors = Owned<XRRMonitorInfo, XRRFreeMonitors>;
-
-void FreeX(void* p) {
-  XFree(p);
-}
-template <class T>
-using XOwned = std::unique_ptr<T, Deleter<void, FreeX>>;
-
-// What a request the server refuses (a CRTC gone meanwhile) leaves: nothing, instead of Xlib's
-// default of ending the process. Set for the probe's connection while it runs.
-int IgnoreErrors(Display*, XErrorEvent*) {
-  return 0;
-}
-
-class ErrorsIgnored {
- public:
-  ErrorsIgnored() : previous_(XSetErrorHandler(IgnoreErrors)) {}
-  ~ErrorsIgnored() { XSetErrorHandler(previous_); }
-  ErrorsIgnored(const ErrorsIgnored&) = delete;
-  ErrorsIgnored& operator=(const ErrorsIgnored&) = delete;
-
- private:
-  XErrorHandler previous_;
-};
 
 std::string Format(double v, int precision) {
   char buffer[32];
@@ -77,47 +49,10 @@ std::string Format(double v, int precision) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
-// A window's property of bytes; empty when unset.
-std::vector<unsigned char> Property8(Display* d, Window w, Atom name, Atom type) {
-  Atom actual = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, name, 0, 1 << 16, False, type, &actual, &format, &count, &after,
-                         &data) != Success) {
-    return {};
-  }
-  XOwned<unsigned char> owned(data);
-  if (data == nullptr || format != 8) return {};
-  return {data, data + count};
-}
-
 // The window that a window's property of one window names, or None.
 Window WindowProperty(Display* d, Window w, Atom name) {
-  Atom actual = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, name, 0, 1, False, XA_WINDOW, &actual, &format, &count, &after,
-                         &data) != Success) {
-    return None;
-  }
-  XOwned<unsigned char> owned(data);
-  if (data == nullptr || format != 32 || count < 1) return None;
-  return *reinterpret_cast<const Window*>(data);
-}
-
-// A window's title as the user knows it: _NET_WM_NAME, else WM_NAME; empty when it has none.
-std::string WindowTitle(Display* d, Window w) {
-  const std::vector<unsigned char> net =
-      Property8(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False));
-  if (!net.empty()) return {net.begin(), net.end()};
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) != 0 && name != nullptr) {
-    XOwned<char> owned(name);
-    return name;
-  }
-  return {};
+  const std::vector<unsigned long> items = x11::Property32(d, w, name, XA_WINDOW);
+  return items.empty() ? None : items.front();
 }
 
 // The mask of the resource ids that a client allocates; the rest of an id names its client. The
@@ -465,7 +400,7 @@ std::optional<Desktop> ProbeX11(std::string* error) {
     return std::nullopt;
   }
   Display* d = display.get();
-  const ErrorsIgnored ignored;
+  const x11::ErrorsIgnored ignored;
   const int screen = DefaultScreen(d);
   const Window root = RootWindow(d, screen);
 

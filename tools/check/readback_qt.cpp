@@ -40,6 +40,7 @@ constexpr QEvent::Type kKeyPress = QEvent::KeyPress;
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "x11.h"
 
 namespace check {
 
@@ -59,39 +60,12 @@ constexpr auto kSettle = 250ms;
 constexpr auto kPictureTimeout = 4s;
 constexpr auto kPoll = 15ms;
 
-template <class T, auto Free>
-struct Deleter {
-  void operator()(T* p) const {
-    if (p != nullptr) Free(p);
-  }
-};
-using DisplayPtr = std::unique_ptr<Display, Deleter<Display, XCloseDisplay>>;
+using x11::DisplayPtr;
+using x11::XOwned;
 struct ImageDeleter {
   void operator()(XImage* image) const { XDestroyImage(image); }
 };
 using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
-void FreeX(void* p) {
-  XFree(p);
-}
-template <class T>
-using XOwned = std::unique_ptr<T, Deleter<void, FreeX>>;
-
-// A request the server refuses (a window gone meanwhile) leaves nothing, instead of Xlib's default
-// of ending the process.
-int IgnoreErrors(Display*, XErrorEvent*) {
-  return 0;
-}
-
-class ErrorsIgnored {
- public:
-  ErrorsIgnored() : previous_(XSetErrorHandler(IgnoreErrors)) {}
-  ~ErrorsIgnored() { XSetErrorHandler(previous_); }
-  ErrorsIgnored(const ErrorsIgnored&) = delete;
-  ErrorsIgnored& operator=(const ErrorsIgnored&) = delete;
-
- private:
-  XErrorHandler previous_;
-};
 
 // Ends the read-back at the first press of a button or a key that reaches the program; the press
 // goes no further (the display area would step on or close).
@@ -204,12 +178,7 @@ class Screen {
   Cover Describe(Window w) const {
     const Window client = Client(w).value_or(w);
     Cover c;
-    c.name = Text(client, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"));
-    if (c.name.empty()) {
-      char* name = nullptr;
-      if (XFetchName(d_, client, &name) != 0 && name != nullptr) c.name = name;
-      XOwned<char> owned(name);
-    }
+    c.name = x11::WindowTitle(d_, client);
     if (c.name.empty()) {
       XClassHint hint{};
       if (XGetClassHint(d_, client, &hint) != 0) {
@@ -219,7 +188,8 @@ class Screen {
       }
     }
     if (c.name.empty()) c.name = "a window without a name";
-    const std::vector<unsigned long> types = Items(client, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM);
+    const std::vector<unsigned long> types =
+        x11::Property32(d_, client, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM);
     c.panel =
         std::find(types.begin(), types.end(), Intern("_NET_WM_WINDOW_TYPE_DOCK")) != types.end();
     return c;
@@ -255,35 +225,6 @@ class Screen {
   };
 
   ::Atom Intern(const char* name) const { return XInternAtom(d_, name, False); }
-
-  std::vector<unsigned long> Items(Window w, ::Atom name, ::Atom type) const {
-    ::Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d_, w, name, 0, 1024, False, type, &actual, &format, &count, &after,
-                           &data) != Success) {
-      return {};
-    }
-    XOwned<unsigned char> owned(data);
-    if (data == nullptr || format != 32) return {};
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    return {items, items + count};
-  }
-
-  std::string Text(Window w, ::Atom name, ::Atom type) const {
-    ::Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d_, w, name, 0, 1 << 16, False, type, &actual, &format, &count, &after,
-                           &data) != Success) {
-      return {};
-    }
-    XOwned<unsigned char> owned(data);
-    if (data == nullptr || format != 8) return {};
-    return {reinterpret_cast<const char*>(data), count};
-  }
 
   // The window with WM_STATE at or below w, breadth first.
   std::optional<Window> Client(Window w) const {
@@ -445,7 +386,7 @@ void ReadBackX11(Desktop& desktop) {
       m.readback_unknown = "the X display could not be opened again";
     return;
   }
-  const ErrorsIgnored ignored;
+  const x11::ErrorsIgnored ignored;
   const Screen screen(display.get());
   if (!screen.TrueColour()) {
     for (Monitor& m : desktop.monitors)
