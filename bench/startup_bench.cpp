@@ -4,7 +4,9 @@
 // launcher's first label in its face (the least any window showing the launcher's texts does),
 // alternating in the same run on one Xvfb. Medians of several runs. With the Windows cross build
 // at hand, chirarin.exe and a minimal Win32 program under Wine run beside them, in a Wine prefix
-// made for the run. The programs inherit the D-Bus session bus, if any.
+// made for the run. The programs inherit the D-Bus session bus, if any. Then the same Qt programs
+// natively on Wayland, on a headless sway (see startup_wayland_bench.cpp), where no map is seen:
+// process start to the first frame, the complete frame, settled, and peak memory.
 //
 // The first frame is the first change of the screen inside the window after its map, as XDamage
 // reports the root window's changes to a screen-sharing server; the window is then watched for
@@ -12,7 +14,7 @@
 // is the first that shows what it settled on (the first frame, unless the window is drawn in
 // steps). The goal is chirarin's first complete frame within 1.1× that of the one-label window.
 //
-//   chirarin_startup_bench [runs [another chirarin]]   (default 15 runs)
+//   chirarin_startup_bench [x11|wayland] [runs [another chirarin]]   (default: both, 15 runs)
 //
 // Another build of chirarin given (an earlier one, say) runs beside this one, in the same rounds.
 #include <X11/Xatom.h>
@@ -32,26 +34,23 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "harness.h"
+#include "startup_bench.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::duration<double, std::milli>;
-constexpr auto kWatchAfterFirstFrame = std::chrono::milliseconds(500);
-
-struct Sample {
-  double mapped_ms = 0;       // process start to its window mapped
-  double first_frame_ms = 0;  // to the first change of the screen inside the window
-  double complete_ms = 0;     // to the first frame that shows what it settled on
-  double settled_ms = 0;      // to the last change inside it within the watch
-  long peak_kib = 0;          // peak resident set size
-};
+using startup::Clock;
+using startup::kWatchAfterFirstFrame;
+using startup::MedianOf;
+using startup::Ms;
+using startup::Sample;
+using startup::Subject;
 
 std::string Utf8Name(Display* d, ::Window w) {
   Atom type = None;
@@ -150,7 +149,7 @@ bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> arg
   // Each change inside the window after its first frame: when it came, what the window showed.
   std::vector<std::pair<Clock::time_point, std::vector<std::uint32_t>>> shown;
   std::optional<Clock::time_point> first_at;
-  const auto give_up = start + std::chrono::seconds(20);
+  const auto give_up = start + startup::kGiveUp;
   for (;;) {
     const auto now = Clock::now();
     if (first_at ? now - *first_at > kWatchAfterFirstFrame : now > give_up) break;
@@ -209,20 +208,24 @@ bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> arg
   return first_at.has_value();
 }
 
-template <class T>
-T Median(std::vector<T> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The programs the benchmark compares: the yardsticks, chirarin, and another build of it if given.
+std::vector<Subject> QtSubjects(const char* another) {
+  std::vector<Subject> subjects = {
+      {"empty Qt window", {MINIMAL_PATH}, {}, "minimal", {}},
+      {"one-label Qt window", {MINIMAL_PATH, "label"}, {}, "label", {}},
+      {"chirarin", {CHIRARIN_PATH}, {}, "ちらりん", {}}};
+  if (another) subjects.push_back({"chirarin (given)", {another}, {}, "ちらりん", {}});
+  return subjects;
 }
 
-}  // namespace
+constexpr int kWidth = 1920, kHeight = 1080;
 
-int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+// On Xvfb: the Qt programs, and the Windows ones under Wine when built. 0 when measured.
+int X11Table(int runs, const char* another) {
   std::string error;
   e2e::XServerOptions options;
-  options.width = 1920;
-  options.height = 1080;
+  options.width = kWidth;
+  options.height = kHeight;
   auto x = e2e::XServer::Start(options, &error);
   if (!x) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -233,17 +236,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the X server has no DAMAGE extension\n");
     return 1;
   }
-  struct Subject {
-    const char* label;
-    std::vector<std::string> argv, env;
-    std::string title;
-    std::vector<Sample> samples;
-  };
-  std::vector<Subject> subjects = {
-      {"empty Qt window", {MINIMAL_PATH}, {}, "minimal", {}},
-      {"one-label Qt window", {MINIMAL_PATH, "label"}, {}, "label", {}},
-      {"chirarin", {CHIRARIN_PATH}, {}, "ちらりん", {}}};
-  if (argc > 2) subjects.push_back({"chirarin (given)", {argv[2]}, {}, "ちらりん", {}});
+  std::vector<Subject> subjects = QtSubjects(another);
   const std::size_t first_wine = subjects.size();
   bool wine = false;
 #if defined(WINDOWS_PROGRAM)
@@ -294,24 +287,10 @@ int main(int argc, char** argv) {
 #if defined(WINDOWS_PROGRAM)
   if (wine) e2e::EndWinePrefix(WINE, prefix);
 #endif
-  // A desktop session has a session bus. Without one, the Qt programs' accessibility bridge has
-  // libdbus start or find a bus of the display's own (dbus-launch) in each of them, as the first
-  // widget reports a change: in chirarin a label's text, before its window is mapped; in the
-  // empty window its showing, once the window is on its way.
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-    std::printf(
-        "No D-Bus session bus: each Qt program asks dbus-launch for one (a desktop's "
-        "figures: dbus-run-session %s)\n",
-        argv[0]);
-  const auto median = [](const Subject& s, auto field) {
-    std::vector<double> v;
-    for (const Sample& sample : s.samples)
-      v.push_back(static_cast<double>(sample.*field));
-    return Median(v);
-  };
-  std::printf("%-24s %12s %14s %11s %12s %10s   (medians of %d runs, %dx%d)\n", "", "start → map",
-              "→ first frame", "→ complete", "→ settled", "peak RSS", runs, x->width(),
-              x->height());
+  const auto median = [](const Subject& s, auto field) { return MedianOf(s, field); };
+  std::printf("X11 (Xvfb)\n%-24s %12s %14s %11s %12s %10s   (medians of %d runs, %dx%d)\n", "",
+              "start → map", "→ first frame", "→ complete", "→ settled", "peak RSS", runs,
+              x->width(), x->height());
   for (const Subject& s : subjects)
     std::printf("%-24s %9.1f ms %11.1f ms %8.1f ms %9.1f ms %6.1f MiB\n", s.label,
                 median(s, &Sample::mapped_ms), median(s, &Sample::first_frame_ms),
@@ -335,5 +314,62 @@ int main(int argc, char** argv) {
         median(exe, &Sample::mapped_ms) / median(win32, &Sample::mapped_ms),
         median(exe, &Sample::complete_ms) / median(win32, &Sample::complete_ms),
         (median(exe, &Sample::peak_kib) - median(win32, &Sample::peak_kib)) / 1024.0);
+  return 0;
+}
+
+// On a headless sway, natively on Wayland: the Qt programs. 0 when measured.
+int WaylandTable(int runs, const char* another) {
+  std::vector<Subject> subjects = QtSubjects(another);
+  std::string about, error;
+  if (!startup::MeasureOnWayland(subjects, runs, kWidth, kHeight, &about, &error)) {
+    std::fprintf(stderr, "Wayland: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Wayland (headless sway)\n%-24s %14s %11s %12s %10s   (medians of %d runs, %dx%d)\n",
+              "", "start → first frame", "→ complete", "→ settled", "peak RSS", runs, kWidth,
+              kHeight);
+  for (const Subject& s : subjects)
+    std::printf("%-24s %16.1f ms %8.1f ms %9.1f ms %6.1f MiB\n", s.label,
+                MedianOf(s, &Sample::first_frame_ms), MedianOf(s, &Sample::complete_ms),
+                MedianOf(s, &Sample::settled_ms), MedianOf(s, &Sample::peak_kib) / 1024.0);
+  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[2];
+  std::printf(
+      "chirarin / one-label window: %.2f× to the first complete frame (goal ≤ 1.1×), %.2f× to "
+      "the first frame; %+.1f MiB beside the empty window, %+.1f MiB beside the one-label "
+      "window\n%s\n",
+      MedianOf(program, &Sample::complete_ms) / MedianOf(label, &Sample::complete_ms),
+      MedianOf(program, &Sample::first_frame_ms) / MedianOf(label, &Sample::first_frame_ms),
+      (MedianOf(program, &Sample::peak_kib) - MedianOf(empty, &Sample::peak_kib)) / 1024.0,
+      (MedianOf(program, &Sample::peak_kib) - MedianOf(label, &Sample::peak_kib)) / 1024.0,
+      about.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Which window systems: both unless one is named first.
+  int next = 1;
+  bool x11 = true, wayland = true;
+  if (argc > next && std::string_view(argv[next]) == "x11") {
+    wayland = false;
+    ++next;
+  } else if (argc > next && std::string_view(argv[next]) == "wayland") {
+    x11 = false;
+    ++next;
+  }
+  const int runs = argc > next ? std::max(1, std::atoi(argv[next])) : 15;
+  const char* another = argc > next + 1 ? argv[next + 1] : nullptr;
+  // A desktop session has a session bus. Without one, the Qt programs' accessibility bridge has
+  // libdbus start or find a bus of the display's own (dbus-launch) in each of them, as the first
+  // widget reports a change: in chirarin a label's text, before its window is mapped; in the
+  // empty window its showing, once the window is on its way.
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    std::printf(
+        "No D-Bus session bus: each Qt program asks dbus-launch for one (a desktop's "
+        "figures: dbus-run-session %s)\n",
+        argv[0]);
+  if (x11 && X11Table(runs, another) != 0) return 1;
+  if (wayland && WaylandTable(runs, another) != 0) return 1;
   return 0;
 }
