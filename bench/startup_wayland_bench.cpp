@@ -10,6 +10,11 @@
 // sway shows a newly mapped window once the client has committed a frame answering sway's
 // configure of it (it waits for that up to its transaction timeout, which the harness sets to
 // 20 s): a window that acknowledges the configure without drawing again stays unseen till then.
+//
+// Qt's Wayland platform brings up EGL as it first shows a window, only to learn whether it could
+// draw window frames of its own (even for a window that asks the compositor for them), and so
+// loads the GL driver: on a machine without a GPU Mesa's software one with LLVM, some 50 MiB more
+// resident and some 20 ms more to the first frame than the same program on X11.
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,7 +22,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,8 +40,9 @@ namespace startup {
 
 namespace {
 
-// The output's refresh: how often sway draws it, at most, and so the finest step of the frames
-// read (sway copies a frame far slower than that at the size measured).
+// The output's refresh: how often sway draws it at most, so that the frames read come as fast as
+// sway copies them (every 1 to 2 ms at the size measured) rather than at a monitor's 60 Hz, to
+// which each program's first frame would be rounded up.
 constexpr int kRefreshHz = 1000;
 // How long the output may take to show the desktop again after a program has ended.
 constexpr auto kBackToDesktop = std::chrono::seconds(5);
@@ -204,38 +209,7 @@ class OutputFrames {
   Clock::time_point at_;
   std::string problem_;
 
-  static constexpr zwlr_screencopy_frame_v1_listener kFrameListener{
-      .buffer =
-          [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width,
-             std::uint32_t height, std::uint32_t stride) {
-            auto* f = static_cast<OutputFrames*>(data);
-            const bool ours = format == WL_SHM_FORMAT_XRGB8888 ||
-                              format == WL_SHM_FORMAT_ARGB8888 ||
-                              format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
-            if (!f->offered_ && ours) f->offered_ = Format{format, width, height, stride};
-          },
-      .flags = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t) {},
-      .ready =
-          [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t sec_hi, std::uint32_t sec_lo,
-             std::uint32_t nsec) {
-            // sway gives the time of the drawing on the monotonic clock, the steady clock's.
-            auto* f = static_cast<OutputFrames*>(data);
-            const auto sec = std::chrono::seconds(std::uint64_t{sec_hi} << 32 | sec_lo);
-            f->at_ = Clock::time_point(
-                std::chrono::duration_cast<Clock::duration>(sec + std::chrono::nanoseconds(nsec)));
-            f->ready_ = true;
-          },
-      .failed =
-          [](void* data, zwlr_screencopy_frame_v1*) {
-            static_cast<OutputFrames*>(data)->Fail("sway could not copy a frame");
-          },
-      .damage = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t,
-                   std::uint32_t) {},
-      .linux_dmabuf = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                         std::uint32_t) {},
-      .buffer_done = [](void* data,
-                        zwlr_screencopy_frame_v1*) { static_cast<OutputFrames*>(data)->Copy(); },
-  };
+  static const zwlr_screencopy_frame_v1_listener kFrameListener;
 
   static void OnGlobal(void* data, wl_registry* registry, std::uint32_t global,
                        const char* interface, std::uint32_t version) {
@@ -256,6 +230,38 @@ class OutputFrames {
       OnGlobal, [](void*, wl_registry*, std::uint32_t) {}};
 };
 
+const zwlr_screencopy_frame_v1_listener OutputFrames::kFrameListener{
+    .buffer =
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width,
+           std::uint32_t height, std::uint32_t stride) {
+          auto* f = static_cast<OutputFrames*>(data);
+          const bool ours = format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 ||
+                            format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
+          if (!f->offered_ && ours) f->offered_ = Format{format, width, height, stride};
+        },
+    .flags = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t) {},
+    .ready =
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t sec_hi, std::uint32_t sec_lo,
+           std::uint32_t nsec) {
+          // sway gives the time of the drawing on the monotonic clock, the steady clock's.
+          auto* f = static_cast<OutputFrames*>(data);
+          const auto sec = std::chrono::seconds(std::uint64_t{sec_hi} << 32 | sec_lo);
+          f->at_ = Clock::time_point(
+              std::chrono::duration_cast<Clock::duration>(sec + std::chrono::nanoseconds(nsec)));
+          f->ready_ = true;
+        },
+    .failed =
+        [](void* data, zwlr_screencopy_frame_v1*) {
+          static_cast<OutputFrames*>(data)->Fail("sway could not copy a frame");
+        },
+    .damage = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t,
+                 std::uint32_t) {},
+    .linux_dmabuf = [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
+                       std::uint32_t) {},
+    .buffer_done = [](void* data,
+                      zwlr_screencopy_frame_v1*) { static_cast<OutputFrames*>(data)->Copy(); },
+};
+
 std::size_t Hash(std::string_view pixels) {
   return std::hash<std::string_view>{}(pixels);
 }
@@ -269,13 +275,14 @@ bool BackToDesktop(OutputFrames& frames, std::size_t desktop) {
 }
 
 // Starts the subject on the session and reads the output: its first frame, then every frame for
-// the watch after it. Then reads its peak memory from the kernel and ends it. False if it shows
-// nothing within kGiveUp or the output cannot be read.
-bool Run(e2e::Sway& sway, OutputFrames& frames, std::size_t desktop, const Subject& s, Sample* out,
-         std::optional<e2e::LayoutRect>* window) {
+// the watch after it. Then reads its peak memory from the kernel, ends it and waits for the
+// desktop to show again. What went wrong, if anything did.
+std::optional<std::string> Run(e2e::Sway& sway, OutputFrames& frames, std::size_t desktop,
+                               const Subject& s, Sample* out,
+                               std::optional<e2e::LayoutRect>* window) {
   const auto start = Clock::now();
   e2e::Process p = sway.Launch(s.argv, e2e::Platform::kWayland, s.env);
-  if (p.pid() <= 0) return false;
+  if (p.pid() <= 0) return "cannot be started";
   // When each frame came after the first that showed anything, and what it showed.
   std::vector<std::pair<Clock::time_point, std::size_t>> shown;
   std::optional<Clock::time_point> first_at;
@@ -305,7 +312,12 @@ bool Run(e2e::Sway& sway, OutputFrames& frames, std::size_t desktop, const Subje
   }
   out->peak_kib = static_cast<long>(e2e::ProcStatusBytes(p.pid(), "VmHWM") / 1024);
   p.Stop();
-  return first_at.has_value() && BackToDesktop(frames, desktop);
+  if (!first_at) {
+    return "no window shown within " + std::to_string(kGiveUp.count()) + " s" +
+           (frames.problem().empty() ? "" : " (" + frames.problem() + ")");
+  }
+  if (!BackToDesktop(frames, desktop)) return "the output does not show the desktop again";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -358,9 +370,9 @@ bool MeasureOnWayland(std::vector<Subject>& subjects, int runs, int width, int h
     for (std::size_t k = 0; k < subjects.size(); ++k) {
       Subject& s = subjects[k];
       Sample sample;
-      if (!Run(*sway, *frames, desktop, s, &sample, i == 0 ? &windows[k] : nullptr)) {
-        *error = std::string(s.label) + ": no window shown within " +
-                 std::to_string(kGiveUp.count()) + " s, or it did not go " + frames->problem();
+      if (const auto failure =
+              Run(*sway, *frames, desktop, s, &sample, i == 0 ? &windows[k] : nullptr)) {
+        *error = std::string(s.label) + ": " + *failure;
         return false;
       }
       if (i == 0) continue;  // the first round only warms the caches
