@@ -1,6 +1,8 @@
 #include "toolkit/application.h"
 
 #include "toolkit/desktop.h"
+#include "toolkit/titlebar.h"
+#include "toolkit/wayland.h"
 
 #include <qpa/qplatformbackingstore.h>
 
@@ -32,6 +34,12 @@ class PlatformStart {
  public:
   // Given argc, which it returns, ahead of QApplication's constructor.
   static int& Begin(int& argc, char** argv) {
+    // Qt's own window frames are never drawn here: under Wayland the windows ask for the
+    // compositor's frames where there are any, and draw a title bar of their own elsewhere
+    // (titlebar.h). Told so, Qt's Wayland platform does not bring up EGL, and with it the GL
+    // driver (Mesa's, software-rendering where there is no GPU: about 50 MiB and 20 ms at start),
+    // only to learn whether it could draw frames itself. A setting of the user's stands.
+    setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
     The().Hold(argc > 0 ? argv[0] : "");
     return argc;
   }
@@ -238,6 +246,7 @@ void Application::EndHoldIfDone() {
 
 void Application::ShowException(const std::exception& e) {
   QMessageBox box(QMessageBox::Critical, title_, QString::fromUtf8(e.what()), QMessageBox::Ok);
+  if (WaylandClientSideFrames()) new TitleBar(box);
   box.exec();
 }
 

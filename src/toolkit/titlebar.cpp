@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -37,16 +38,34 @@ TitleBar::TitleBar(QWidget& form) : QWidget(&form), close_(new QToolButton(this)
   close_->setIconSize(QSize(icon, icon));
   close_->setAutoRaise(true);
   close_->setFocusPolicy(Qt::NoFocus);  // the keyboard stays with the form's own controls
-  close_->setGeometry(form.width() - height + 2, 2, height - 4, height - 4);
   connect(close_, &QToolButton::clicked, &form, &QWidget::close);
+  // Alone: with the frame's hints beside it Qt keeps its own frame.
+  form.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 
+  if (QLayout* layout = form.layout()) {
+    // A form laid out (a message box) leaves the bar's room above what it holds and takes the size
+    // its layout asks for; the bar follows its width.
+    QMargins margins = layout->contentsMargins();
+    margins.setTop(margins.top() + height);
+    layout->setContentsMargins(margins);
+    resize(form.width(), height);
+    form.installEventFilter(this);
+    return;
+  }
   for (QWidget* w : held) {
     if (w != this) w->move(w->pos() + QPoint(0, height));
   }
-  setGeometry(0, 0, form.width(), height);
-  // Alone: with the frame's hints beside it Qt keeps its own frame.
-  form.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  resize(form.width(), height);
   form.setFixedSize(form.width(), form.height() + height);
+}
+
+void TitleBar::resizeEvent(QResizeEvent*) {
+  close_->setGeometry(width() - height() + 2, 2, height() - 4, height() - 4);
+}
+
+bool TitleBar::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Resize) resize(parentWidget()->width(), height());
+  return false;
 }
 
 bool TitleBar::event(QEvent* event) {

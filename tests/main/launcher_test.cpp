@@ -155,6 +155,7 @@ class LauncherTest : public QObject {
   void title();
 
   void ownTitleBar();
+  void ownTitleBarOverMessageBox();
 
  private:
   toolkit::PictureButton* Button(const char* name) const {
@@ -584,6 +585,32 @@ void LauncherTest::ownTitleBar() {
   QCOMPARE(close->focusPolicy(), Qt::NoFocus);
   QTest::mouseClick(close, Qt::LeftButton);
   QVERIFY(!form.isVisible());
+}
+
+// The exception display is laid out by its layout: the bar's room comes above what it holds, the
+// box grows by as much, the bar spans the width the box takes, and its close box closes the box.
+void LauncherTest::ownTitleBarOverMessageBox() {
+  const QString text = QStringLiteral("the display area could not be shown: not enough memory");
+  QMessageBox plain(QMessageBox::Critical, QStringLiteral("Chirarin"), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Chirarin"), text, QMessageBox::Ok);
+  const auto* bar = new toolkit::TitleBar(box);
+  plain.show();
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  const int h = bar->height();
+  QVERIFY(h > 0);
+  QCOMPARE(box.size(), plain.size() + QSize(0, h));
+  QCOMPARE(bar->geometry(), QRect(0, 0, box.width(), h));
+  const QList<QWidget*> held = box.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  QVERIFY(held.size() > 1);
+  for (const QWidget* w : held) {
+    if (w != bar && w->isVisible()) QVERIFY2(w->y() >= h, qPrintable(w->objectName()));
+  }
+  auto* close = bar->findChild<QToolButton*>();
+  QVERIFY(close != nullptr);
+  QVERIFY(close->geometry().right() < box.width());
+  QTest::mouseClick(close, Qt::LeftButton);
+  QVERIFY(!box.isVisible());
 }
 
 int main(int argc, char** argv) {
