@@ -213,8 +213,11 @@ std::string Text(const Desktop& d) {
                     (d.display.empty() ? "" : " " + d.display) + ", compositor " +
                     CompositorText(d) + "\n";
   for (const Monitor& m : d.monitors) {
-    out += "\n" + Printable(m.name) + (m.primary ? " (primary)" : "") +
-           (m.description.empty() ? "" : ", " + Printable(m.description)) + "\n";
+    out += '\n';
+    out += Printable(m.name);
+    if (m.primary) out += " (primary)";
+    if (!m.description.empty()) out += ", " + Printable(m.description);
+    out += '\n';
     out += Line("area", std::to_string(m.area.width) + " x " + std::to_string(m.area.height) +
                             " at " + std::to_string(m.area.x) + ", " + std::to_string(m.area.y) +
                             (d.platform == Platform::kWayland ? " of the layout" : "") +
