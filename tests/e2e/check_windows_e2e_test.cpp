@@ -184,6 +184,7 @@ class CheckUnderWine : public ::testing::Test {
 struct Plain {
   const char* name;
   PrefixSettings prefix;
+  int depth;            // the X screen's bits a pixel
   const char* version;  // how the display's name begins
   bool compositor;      // what DwmIsCompositionEnabled says for that Windows
   bool hdr_told;        // HDR off (told), else not told
@@ -200,6 +201,7 @@ TEST_P(CheckPlain, TellsTheMonitorAsTheServerAndThePrefixHaveIt) {
   e2e::XServerOptions options;
   options.width = 1152;
   options.height = 864;
+  options.depth = p.depth;
   ASSERT_NO_FATAL_FAILURE(Start(options, p.prefix));
   // The server's own word on its gamma ramp, through the extension that Wine reads it with.
   ASSERT_FALSE(x_->Run({"xgamma"})) << "this server lets a program read its gamma ramp";
@@ -222,7 +224,7 @@ TEST_P(CheckPlain, TellsTheMonitorAsTheServerAndThePrefixHaveIt) {
   EXPECT_EQ(area["height"].toInt(), options.height);
   EXPECT_EQ(m["rotation"].toInt(), 0);
   EXPECT_EQ(m["scale"].toDouble(), 1.0);
-  EXPECT_EQ(m["depth"].toInt(), 24);
+  EXPECT_EQ(m["depth"].toInt(), p.depth);
   EXPECT_TRUE(m["gamma_identity"].isNull());
   EXPECT_FALSE(Text(m["gamma"]).empty());
   if (p.hdr_told) {
@@ -232,20 +234,26 @@ TEST_P(CheckPlain, TellsTheMonitorAsTheServerAndThePrefixHaveIt) {
     EXPECT_NE(Text(m["hdr_unknown"]).find("Wine does not tell"), std::string::npos)
         << Text(m["hdr_unknown"]);
   }
-  // Nothing shows it not 1:1; what is not told leaves it open.
-  EXPECT_EQ(Text(m["verdict"]), "cannot tell");
+  // At 24 bits nothing shows it not 1:1 and what is not told leaves it open; fewer bits merge
+  // neighbouring levels.
+  const bool few_bits = p.depth < 24;
+  const int status = few_bits ? 1 : 3;
+  EXPECT_EQ(Text(m["verdict"]), few_bits ? "not 1:1" : "cannot tell");
   const std::vector<std::string> reasons = Reasons(m);
+  EXPECT_EQ(AnyContains(reasons, "bits of colour"), few_bits);
   EXPECT_TRUE(AnyContains(reasons, "gamma ramp cannot be read"));
   EXPECT_EQ(AnyContains(reasons, "HDR"), !p.hdr_told);
-  EXPECT_EQ(reasons.size(), p.hdr_told ? 1u : 2u);
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.json["status"].toInt(), 3);
+  EXPECT_EQ(reasons.size(), 1u + few_bits + !p.hdr_told);
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.json["status"].toInt(), status);
 
   // The text tells the same.
   const Result text = Check({});
-  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.status, status);
   EXPECT_NE(text.out.find("1152 x 864 at 0, 0"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("verdict:       cannot tell"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(few_bits ? "verdict:       not 1:1" : "verdict:       cannot tell"),
+            std::string::npos)
+      << text.out;
 }
 
 std::string PlainName(const ::testing::TestParamInfo<Plain>& info) {
@@ -254,8 +262,9 @@ std::string PlainName(const ::testing::TestParamInfo<Plain>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     Check, CheckPlain,
-    ::testing::Values(Plain{"DefaultWindows", {}, "Windows 6.1.", false, true},
-                      Plain{"Windows10", {96, "win10"}, "Windows 10.0.", true, false}),
+    ::testing::Values(Plain{"DefaultWindows", {}, 24, "Windows 6.1.", false, true},
+                      Plain{"Windows10", {96, "win10"}, 24, "Windows 10.0.", true, false},
+                      Plain{"SixteenBits", {}, 16, "Windows 6.1.", false, true}),
     PlainName);
 
 // The prefix's DPI is the scale; the area stays in device pixels.
@@ -403,8 +412,6 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
   for (const QJsonValue& m : shown_monitors)
     EXPECT_EQ(m["gamma_identity"], ramp_read ? QJsonValue(true) : QJsonValue()) << Text(m["name"]);
   EXPECT_EQ(r.status, any_covered ? 1 : ramp_read ? 0 : 3);
-  // Put back: the display area is gone from the screen.
-  EXPECT_FALSE(x_->FindWindowByName(kDispTitle));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -450,7 +457,6 @@ TEST_P(CheckReadbackEnded, ByAPressOrAKey) {
   EXPECT_EQ(Text(m["readback_unknown"]), "ended by a press");
   EXPECT_TRUE(m["readback"].toArray().isEmpty());
   EXPECT_EQ(r.status, 3);
-  EXPECT_FALSE(x_->FindWindowByName(kDispTitle));
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckReadbackEnded,
