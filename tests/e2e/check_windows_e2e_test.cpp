@@ -153,14 +153,13 @@ class CheckUnderWine : public ::testing::Test {
   }
 
   // A window kept above every other, up once it is on the screen.
-  void KeepAbove(const std::string& title, const e2e::Rect& r, const std::string& colours) {
-    std::vector<std::string> argv = {kWine,
-                                     kKeepAbove,
-                                     title,
-                                     std::to_string(r.x),
-                                     std::to_string(r.y),
-                                     std::to_string(r.width),
-                                     std::to_string(r.height)};
+  // window_class: its window class, when not the program's own.
+  void KeepAbove(const std::string& title, const e2e::Rect& r, const std::string& colours,
+                 const char* window_class = nullptr) {
+    std::vector<std::string> argv = {kWine, kKeepAbove};
+    if (window_class != nullptr) argv.push_back(std::string("--class=") + window_class);
+    argv.insert(argv.end(), {title, std::to_string(r.x), std::to_string(r.y),
+                             std::to_string(r.width), std::to_string(r.height)});
     std::istringstream each(colours);
     for (std::string c; each >> c;)
       argv.push_back(c);
@@ -330,6 +329,7 @@ struct Readback {
   std::vector<e2e::Rect> monitors;  // Xorg's dummy outputs, the first primary; none: one Xvfb
   const char* cover;                // the title of the window kept above, or none
   e2e::Rect at;                     // where it is
+  bool taskbar = false;             // of the task bar's window class: a panel, known by that name
 };
 
 void PrintTo(const Readback& r, std::ostream* os) {
@@ -365,7 +365,8 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
   }
   ASSERT_NO_FATAL_FAILURE(Start(options));
   if (p.cover != nullptr) {
-    ASSERT_NO_FATAL_FAILURE(KeepAbove(p.cover, p.at, "FF00FF"));
+    ASSERT_NO_FATAL_FAILURE(
+        KeepAbove(p.cover, p.at, "FF00FF", p.taskbar ? "Shell_TrayWnd" : nullptr));
   }
   const Result r = Check({"--json", "--readback"});
   ASSERT_FALSE(r.json.isEmpty()) << r.out << r.err;
@@ -401,8 +402,8 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
         continue;
       }
       ASSERT_EQ(covers.size(), 1);
-      EXPECT_EQ(Text(covers[0]["name"]), p.cover);
-      EXPECT_FALSE(covers[0]["panel"].toBool());
+      EXPECT_EQ(Text(covers[0]["name"]), p.taskbar ? "Taskbar" : p.cover);
+      EXPECT_EQ(covers[0]["panel"].toBool(), p.taskbar);
       EXPECT_EQ(covers[0]["pixels"].toInteger(), cover_pixels);
     }
     EXPECT_EQ(AnyContains(Reasons(m), "stays above the pattern"), cover_pixels != 0);
@@ -411,13 +412,14 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
   const bool ramp_read = x_->Run({"xgamma"});
   for (const QJsonValue& m : shown_monitors)
     EXPECT_EQ(m["gamma_identity"], ramp_read ? QJsonValue(true) : QJsonValue()) << Text(m["name"]);
-  EXPECT_EQ(r.status, any_covered ? 1 : ramp_read ? 0 : 3);
+  EXPECT_EQ(r.status, any_covered ? 1 : ramp_read ? 0 : 3) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Check, CheckReadback,
     ::testing::Values(Readback{"CleanScreen", {}, nullptr, {}},
                       Readback{"WindowKeptAbove", {}, "Sticky note", {130, 90, 210, 120}},
+                      Readback{"TaskbarKeptAbove", {}, "Tray", {0, 660, 1000, 40}, true},
                       Readback{"TwoMonitors", {{0, 0, 800, 600}, {800, 0, 640, 480}}, nullptr, {}},
                       // Over the second monitor and a little of the first.
                       Readback{"TwoMonitorsWindowKeptAbove",

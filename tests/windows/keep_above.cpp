@@ -1,12 +1,14 @@
 // A window kept above every other, as some tools keep theirs: a topmost popup of one colour (or of
 // two, taking turns every 100 ms, so that what it covers never stays the same) that puts itself
 // back at the top whenever a visible window has gone above it.
-//   keep_above TITLE X Y WIDTH HEIGHT RRGGBB [RRGGBB]
-// Runs until it is ended.
+//   keep_above [--class=NAME] TITLE X Y WIDTH HEIGHT RRGGBB [RRGGBB]
+// Its window class is NAME (by default KeptAbove), as a task bar's is Shell_TrayWnd. Runs until
+// it is ended.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 namespace {
 
@@ -71,8 +73,15 @@ LRESULT CALLBACK Procedure(HWND w, UINT message, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const wchar_t* class_name = L"KeptAbove";
+  if (argc > 1 && std::wcsncmp(argv[1], L"--class=", 8) == 0) {
+    class_name = argv[1] + 8;
+    --argc;
+    ++argv;
+  }
   if (argc != 7 && argc != 8) {
-    std::fprintf(stderr, "usage: keep_above TITLE X Y WIDTH HEIGHT RRGGBB [RRGGBB]\n");
+    std::fprintf(stderr,
+                 "usage: keep_above [--class=NAME] TITLE X Y WIDTH HEIGHT RRGGBB [RRGGBB]\n");
     return 2;
   }
   char hex[2][16] = {};
@@ -86,9 +95,9 @@ int wmain(int argc, wchar_t** argv) {
   WNDCLASSW c{};
   c.lpfnWndProc = &Procedure;
   c.hInstance = GetModuleHandleW(nullptr);
-  c.lpszClassName = L"KeptAbove";
+  c.lpszClassName = class_name;
   RegisterClassW(&c);
-  const HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"KeptAbove",
+  const HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, class_name,
                                  argv[1], WS_POPUP, _wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]),
                                  _wtoi(argv[5]), nullptr, nullptr, c.hInstance, &colours);
   if (w == nullptr) return 1;

@@ -116,25 +116,37 @@ void ReadGamma(Monitor& m, const wchar_t* device) {
   }
 }
 
+// 32 bits a pixel are 24 of colour and 8 unused.
+int ColourBits(DWORD bits_per_pixel) {
+  return bits_per_pixel == 32 ? 24 : static_cast<int>(bits_per_pixel);
+}
+
 void ReadMode(Monitor& m, const wchar_t* device) {
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
-  if (!EnumDisplaySettingsExW(device, ENUM_CURRENT_SETTINGS, &mode, 0)) {
-    m.depth_unknown = "Windows does not give the display's current mode";
-    return;
-  }
-  if ((mode.dmFields & DM_BITSPERPEL) != 0 && mode.dmBitsPerPel != 0) {
-    // 32 bits a pixel are 24 of colour and 8 unused.
-    m.depth = mode.dmBitsPerPel == 32 ? 24 : static_cast<int>(mode.dmBitsPerPel);
-  } else {
-    m.depth_unknown = "the display's mode gives no bits a pixel";
-  }
+  const bool told = EnumDisplaySettingsExW(device, ENUM_CURRENT_SETTINGS, &mode, 0) != FALSE;
+  if (told && (mode.dmFields & DM_BITSPERPEL) != 0 && mode.dmBitsPerPel != 0)
+    m.depth = ColourBits(mode.dmBitsPerPel);
   // 0 and 1 stand for the hardware's default rate, which is not told.
-  if ((mode.dmFields & DM_DISPLAYFREQUENCY) != 0 && mode.dmDisplayFrequency > 1)
+  if (told && (mode.dmFields & DM_DISPLAYFREQUENCY) != 0 && mode.dmDisplayFrequency > 1)
     m.refresh_hz = mode.dmDisplayFrequency;
   // DMDO_90 … DMDO_270: the desktop turned by that much, clockwise.
-  if ((mode.dmFields & DM_DISPLAYORIENTATION) != 0 && mode.dmDisplayOrientation <= DMDO_270)
+  if (told && (mode.dmFields & DM_DISPLAYORIENTATION) != 0 && mode.dmDisplayOrientation <= DMDO_270)
     m.rotation = static_cast<int>(mode.dmDisplayOrientation) * 90;
+  if (m.depth && m.refresh_hz) return;
+  // What the mode leaves out, the display's device context tells (32-bit Wine 8 gives a mode
+  // without them for every display but the primary).
+  if (const HDC dc = CreateDCW(L"DISPLAY", device, nullptr, nullptr)) {
+    const int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    const int rate = GetDeviceCaps(dc, VREFRESH);
+    DeleteDC(dc);
+    if (!m.depth && bits > 0) m.depth = ColourBits(static_cast<DWORD>(bits));
+    if (!m.refresh_hz && rate > 1) m.refresh_hz = rate;
+  }
+  if (!m.depth) {
+    m.depth_unknown = told ? "neither the display's mode nor its device gives the bits a pixel"
+                           : "Windows gives neither the display's mode nor its device";
+  }
 }
 
 // The monitor's effective DPI over 96 (shcore's GetDpiForMonitor, Windows 8.1 on), else the

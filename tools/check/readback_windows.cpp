@@ -4,13 +4,17 @@
 // display area.
 //
 // The display area covers the monitor of the launcher, or, without one as here, the monitor of its
-// own window: its window, hidden, is moved onto the monitor before each pattern. Nothing of
-// anyone else's is moved; the window that was in the foreground is given it back at the end.
+// own window: its window, hidden, is moved onto the monitor before each pattern. Each pattern is
+// shown from the hidden display area, as a button of the launcher shows it, and closed after it
+// is read (under Wine without a window manager the hiding takes 2 s: Wine waits for the window's
+// withdrawal). Nothing of anyone else's is moved; the window that was in the foreground is given
+// it back at the end.
 #include "windows/win32.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -209,7 +213,7 @@ Reading Compare(const ScreenPixels& screen, const pattern::Surface& expected,
   return r;
 }
 
-enum class Waited { kSettled, kPressed, kQuit };
+enum class Waited { kGoingOn, kPressed, kQuit };
 
 // Runs the message loop for up to `time`; a press or a key anywhere ends the read-back.
 Waited Pump(DWORD time) {
@@ -227,7 +231,7 @@ Waited Pump(DWORD time) {
       DispatchMessageW(&msg);
     }
     const ULONGLONG now = GetTickCount64();
-    if (now >= until) return Waited::kSettled;
+    if (now >= until) return Waited::kGoingOn;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
   }
 }
@@ -242,6 +246,19 @@ class Run {
 
   // The first looks on monitor m; false when a press or a key ended the run.
   bool Monitor(check::Monitor& m) {
+    try {
+      return Show(m);
+    } catch (const std::bad_alloc&) {
+      m.readback_unknown = "not enough memory for the pictures of the monitor's size";
+    } catch (const windows::Exception& e) {
+      m.readback_unknown = e.what();  // the display area's own message, as chirarin shows it
+    }
+    m.readback.clear();
+    return true;
+  }
+
+ private:
+  bool Show(check::Monitor& m) {
     ScreenPixels screen(m.area);
     if (!screen.Valid()) {
       m.readback_unknown = "no bitmap of the monitor's size can be made";
@@ -274,7 +291,6 @@ class Run {
     return true;
   }
 
- private:
   // Reads the monitor until the pattern is on it (see kSteady), at the latest kSettleBound after
   // it was shown, with what is read then.
   Waited Settle(ScreenPixels& screen, const pattern::Surface& expected, check::Monitor& m,
@@ -283,13 +299,13 @@ class Run {
     std::optional<Reading> last;
     auto last_change = start;
     for (;;) {
-      if (const Waited w = Pump(kPollMilliseconds); w != Waited::kSettled) return w;
+      if (const Waited w = Pump(kPollMilliseconds); w != Waited::kGoingOn) return w;
       const auto at = Clock::now();
       const HWND h = area_.Handle();
       if (IsWindowVisible(h) && !GetUpdateRect(h, nullptr, FALSE)) {
         if (!screen.Read()) {
           m.readback_unknown = "Windows does not let the screen be read";
-          return Waited::kSettled;
+          return Waited::kGoingOn;
         }
         Reading now = Compare(screen, expected, WindowsAbove(h, m.area, dwmapi_));
         if (!last || !(now == *last)) {
@@ -301,11 +317,11 @@ class Run {
     }
     if (!last) {
       m.readback_unknown = "the display area did not come up";
-      return Waited::kSettled;
+      return Waited::kGoingOn;
     }
     out.wrong = last->wrong;
     out.covers = std::move(last->covers);
-    return Waited::kSettled;
+    return Waited::kGoingOn;
   }
 
   windows::Application app_;
@@ -319,22 +335,20 @@ class Run {
 
 void ReadBack(Desktop& desktop) {
   const HWND foreground = GetForegroundWindow();
-  bool going = true;
   try {
     Run run;
+    bool going = true;
     for (Monitor& m : desktop.monitors) {
-      if (!going) {
+      if (going)
+        going = run.Monitor(m);
+      else
         m.readback_unknown = "ended by a press";
-        continue;
-      }
-      going = run.Monitor(m);
     }
-  } catch (const std::exception& e) {
+  } catch (const windows::Exception& e) {
+    // No application window to own the display area: nothing was shown.
     for (Monitor& m : desktop.monitors) {
-      if (m.readback_unknown.empty() && m.readback.size() < std::size(rules::kGroups)) {
-        m.readback.clear();
-        m.readback_unknown = e.what();
-      }
+      m.readback.clear();
+      m.readback_unknown = e.what();
     }
   }
   if (foreground != nullptr) SetForegroundWindow(foreground);
