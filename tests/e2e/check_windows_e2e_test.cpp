@@ -428,11 +428,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {760, 300, 200, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A press or a key ends the read-back at once: while a window above changes its colour every
-// 100 ms, no pattern ever settles and the run would wait out its bound for each group.
+// A press or a key ends the read-back at once, on the display area or on any other window: while a
+// window above changes its colour every 100 ms, no pattern ever settles and the run would wait out
+// its bound for each group.
 struct Ending {
   const char* name;
   bool key;
+  int x, y;  // where the pointer is: over the display area, or over another program's window
 };
 
 void PrintTo(const Ending& e, std::ostream* os) {
@@ -447,12 +449,13 @@ TEST_P(CheckReadbackEnded, ByAPressOrAKey) {
   Launch({"--json", "--readback"});
   ASSERT_TRUE(e2e::WaitFor([&] { return x_->FindWindowByName(kDispTitle).has_value(); }, 60s))
       << "the display area does not come up";
-  // Without a window manager the keys go to the window under the pointer: the display area's.
-  x_->MovePointer(500, 400);
-  if (GetParam().key)
+  // Without a window manager the keys go to the window under the pointer.
+  const Ending& e = GetParam();
+  x_->MovePointer(e.x, e.y);
+  if (e.key)
     x_->PressKey(XK_space);
   else
-    x_->Press(e2e::kLeft, 500, 400);
+    x_->Press(e2e::kLeft, e.x, e.y);
   const Result r = Finish();
   ASSERT_FALSE(r.json.isEmpty()) << r.out << r.err;
   const QJsonObject m = r.json["monitors"].toArray()[0].toObject();
@@ -462,7 +465,10 @@ TEST_P(CheckReadbackEnded, ByAPressOrAKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckReadbackEnded,
-                         ::testing::Values(Ending{"Press", false}, Ending{"Key", true}),
+                         ::testing::Values(Ending{"Press", false, 500, 400},
+                                           Ending{"Key", true, 500, 400},
+                                           Ending{"PressOnAnotherWindow", false, 70, 70},
+                                           Ending{"KeyOnAnotherWindow", true, 70, 70}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The command line: what is not an option ends with 2 and the usage; the system's way of asking
