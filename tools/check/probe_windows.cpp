@@ -236,11 +236,6 @@ class DisplayConfig {
   using Info = LONG(WINAPI*)(DISPLAYCONFIG_DEVICE_INFO_HEADER*);
 
   void ReadAdvancedColour(const DISPLAYCONFIG_PATH_INFO& path, Target& t) const {
-    // Windows shows a display in HDR from Windows 10 1703 (build 15063) on, and tells it since.
-    if (!AtLeast(version_, 10, 0, 15063)) {
-      t.hdr = false;
-      return;
-    }
     DISPLAYCONFIG_GET_ADVANCED_COLOR_INFO colour{};
     colour.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO;
     colour.header.size = sizeof colour;
@@ -332,6 +327,9 @@ std::optional<Desktop> ProbeWindows(std::string* error) {
       if (EnumDisplayDevicesW(info.szDevice, 0, &device, 0))
         m.description = Utf8(device.DeviceString);
     }
+    // Windows shows no display in HDR before Windows 10; a Windows 10 that does not know the
+    // question yet says so, and is not told.
+    if (!AtLeast(version, 10, 0)) m.hdr = false;
     if (m.hdr) m.hdr_unknown.clear();
     d.monitors.push_back(std::move(m));
   }
