@@ -330,6 +330,7 @@ struct Readback {
   const char* cover;                // the title of the window kept above, or none
   e2e::Rect at;                     // where it is
   bool taskbar = false;             // of the task bar's window class: a panel, known by that name
+  bool window_manager = false;      // openbox manages the windows
 };
 
 void PrintTo(const Readback& r, std::ostream* os) {
@@ -363,6 +364,7 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
       options.height = std::max(options.height, m.y + m.height);
     }
   }
+  if (p.window_manager) options.window_manager = e2e::WindowManager::kOpenbox;
   ASSERT_NO_FATAL_FAILURE(Start(options));
   if (p.cover != nullptr) {
     ASSERT_NO_FATAL_FAILURE(
@@ -417,15 +419,19 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Check, CheckReadback,
-    ::testing::Values(Readback{"CleanScreen", {}, nullptr, {}},
-                      Readback{"WindowKeptAbove", {}, "Sticky note", {130, 90, 210, 120}},
-                      Readback{"TaskbarKeptAbove", {}, "Tray", {0, 660, 1000, 40}, true},
-                      Readback{"TwoMonitors", {{0, 0, 800, 600}, {800, 0, 640, 480}}, nullptr, {}},
-                      // Over the second monitor and a little of the first.
-                      Readback{"TwoMonitorsWindowKeptAbove",
-                               {{0, 0, 800, 600}, {800, 0, 640, 480}},
-                               "Sticky note",
-                               {760, 300, 200, 100}}),
+    ::testing::Values(
+        Readback{"CleanScreen", {}, nullptr, {}},
+        Readback{"WindowKeptAbove", {}, "Sticky note", {130, 90, 210, 120}},
+        Readback{"TaskbarKeptAbove", {}, "Tray", {0, 660, 1000, 40}, true},
+        Readback{"WindowManager", {}, nullptr, {}, false, true},
+        Readback{
+            "WindowManagerWindowKeptAbove", {}, "Sticky note", {130, 90, 210, 120}, false, true},
+        Readback{"TwoMonitors", {{0, 0, 800, 600}, {800, 0, 640, 480}}, nullptr, {}},
+        // Over the second monitor and a little of the first.
+        Readback{"TwoMonitorsWindowKeptAbove",
+                 {{0, 0, 800, 600}, {800, 0, 640, 480}},
+                 "Sticky note",
+                 {760, 300, 200, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A press or a key ends the read-back at once, on the display area or on any other window: while a
