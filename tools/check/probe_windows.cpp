@@ -310,16 +310,23 @@ std::optional<Desktop> ProbeWindows(std::string* error) {
     ReadScale(m, handle, shcore);
     ReadGamma(m, info.szDevice);
 
-    // The monitor of the display configuration, else the first one that the device lists.
-    m.hdr_unknown = no_targets.empty() ? "the display configuration has no path to it" : no_targets;
+    // Its paths in the display configuration (more than one where the desktop is copied to
+    // several monitors): in HDR when one is, told when each is.
+    bool matched = false, on = false;
+    std::string untold;
     for (const Target& t : targets) {
       if (t.device != info.szDevice) continue;
+      matched = true;
       if (m.description.empty()) m.description = Utf8(t.friendly);
-      // Of several monitors on one source (a copied desktop), one in HDR is enough.
-      if (t.hdr == true || !m.hdr) {
-        m.hdr = t.hdr;
-        m.hdr_unknown = t.hdr_unknown;
-      }
+      if (t.hdr == true) on = true;
+      if (!t.hdr) untold = t.hdr_unknown;
+    }
+    if (on || (matched && untold.empty())) {
+      m.hdr = on;
+    } else {
+      m.hdr_unknown = matched              ? untold
+                      : no_targets.empty() ? "the display configuration has no path to it"
+                                           : no_targets;
     }
     if (m.description.empty()) {
       DISPLAY_DEVICEW device{};
@@ -329,8 +336,10 @@ std::optional<Desktop> ProbeWindows(std::string* error) {
     }
     // Windows shows no display in HDR before Windows 10; a Windows 10 that does not know the
     // question yet says so, and is not told.
-    if (!AtLeast(version, 10, 0)) m.hdr = false;
-    if (m.hdr) m.hdr_unknown.clear();
+    if (!AtLeast(version, 10, 0)) {
+      m.hdr = false;
+      m.hdr_unknown.clear();
+    }
     d.monitors.push_back(std::move(m));
   }
   return d;
