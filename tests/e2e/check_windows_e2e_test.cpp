@@ -184,7 +184,7 @@ struct Plain {
   const char* name;
   PrefixSettings prefix;
   int depth;            // the X screen's bits a pixel
-  const char* version;  // how the display's name begins
+  const char* version;  // how the display's name (the version of Windows) begins
   bool compositor;      // what DwmIsCompositionEnabled says for that Windows
   bool hdr_told;        // HDR off (told), else not told
 };
@@ -249,6 +249,7 @@ TEST_P(CheckPlain, TellsTheMonitorAsTheServerAndThePrefixHaveIt) {
   // The text tells the same.
   const Result text = Check({});
   EXPECT_EQ(text.status, status);
+  EXPECT_EQ(text.out.rfind("chirarin-check: Windows " + std::string(p.version), 0), 0u) << text.out;
   EXPECT_NE(text.out.find("1152 x 864 at 0, 0"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find(few_bits ? "verdict:       not 1:1" : "verdict:       cannot tell"),
             std::string::npos)
@@ -261,9 +262,9 @@ std::string PlainName(const ::testing::TestParamInfo<Plain>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     Check, CheckPlain,
-    ::testing::Values(Plain{"DefaultWindows", {}, 24, "Windows 6.1.", false, true},
-                      Plain{"Windows10", {96, "win10"}, 24, "Windows 10.0.", true, false},
-                      Plain{"SixteenBits", {}, 16, "Windows 6.1.", false, true}),
+    ::testing::Values(Plain{"DefaultWindows", {}, 24, "6.1.", false, true},
+                      Plain{"Windows10", {96, "win10"}, 24, "10.0.", true, false},
+                      Plain{"SixteenBits", {}, 16, "6.1.", false, true}),
     PlainName);
 
 // The prefix's DPI is the scale; the area stays in device pixels.

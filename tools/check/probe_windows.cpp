@@ -284,8 +284,9 @@ std::optional<Desktop> ProbeWindows(std::string* error) {
   Desktop d;
   d.platform = Platform::kWindows;
   const Version version = SystemVersion();
-  d.display = "Windows " + std::to_string(version.major) + "." + std::to_string(version.minor) +
-              "." + std::to_string(version.build) +
+  // The version after the platform's name, which the report puts before it: "Windows 10.0.19045".
+  d.display = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+              std::to_string(version.build) +
               (version.wine.empty() ? "" : " (Wine " + version.wine + ")");
   ReadCompositor(d, version);
 
