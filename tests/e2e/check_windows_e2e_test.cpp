@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Plain{"SixteenBits", {}, 16, "6.1.", false, true}),
     PlainName);
 
-// The prefix's DPI is the scale; the area stays in device pixels.
+// The prefix's DPI is the scale; the area and the patterns stay in device pixels.
 class CheckAtDpi : public CheckUnderWine, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CheckAtDpi, TellsTheScaleAndTheAreaInDevicePixels) {
@@ -276,7 +276,7 @@ TEST_P(CheckAtDpi, TellsTheScaleAndTheAreaInDevicePixels) {
   options.width = 1280;
   options.height = 720;
   ASSERT_NO_FATAL_FAILURE(Start(options, {dpi, nullptr}));
-  const Result r = Check({"--json"});
+  const Result r = Check({"--json", "--readback"});
   ASSERT_FALSE(r.json.isEmpty()) << r.out << r.err;
   const QJsonObject m = r.json["monitors"].toArray()[0].toObject();
   EXPECT_DOUBLE_EQ(m["scale"].toDouble(), dpi / 96.0);
@@ -284,8 +284,16 @@ TEST_P(CheckAtDpi, TellsTheScaleAndTheAreaInDevicePixels) {
   const QJsonObject area = m["area"].toObject();
   EXPECT_EQ(area["width"].toInt(), options.width);
   EXPECT_EQ(area["height"].toInt(), options.height);
-  // No scale of the desktop changes what a Windows program draws in device pixels.
+  // No scale of the desktop changes what a Windows program draws in device pixels: the display
+  // area shows every first look 1:1 over the whole monitor.
   EXPECT_FALSE(AnyContains(Reasons(m), "scale")) << Text(m["verdict"]);
+  const QJsonArray readback = m["readback"].toArray();
+  EXPECT_EQ(readback.size(), static_cast<qsizetype>(std::size(rules::kGroups)))
+      << Text(m["readback_unknown"]);
+  for (const QJsonValue& shown : readback) {
+    EXPECT_EQ(shown["pixels"].toInteger(), static_cast<long long>(options.width) * options.height);
+    EXPECT_EQ(shown["wrong"].toInteger(), 0) << Text(shown["pattern"]);
+  }
   EXPECT_EQ(r.status, 3);
 }
 
