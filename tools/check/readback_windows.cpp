@@ -109,11 +109,12 @@ class ScreenPixels {
 
   bool Valid() const { return bitmap_ && dc_ && pixels_ != nullptr; }
 
-  // Reads the monitor from the screen; false when the system refuses.
+  // Reads the monitor from the screen, with the layered windows on it (CAPTUREBLT) as the user
+  // sees them; false when the system refuses.
   bool Read() {
     const HDC screen = GetDC(nullptr);
     const bool read = BitBlt(dc_.get(), 0, 0, area_.width, area_.height, screen, area_.x, area_.y,
-                             SRCCOPY) != FALSE;
+                             SRCCOPY | CAPTUREBLT) != FALSE;
     ReleaseDC(nullptr, screen);
     GdiFlush();
     return read;
