@@ -34,6 +34,7 @@
 #include "process.h"
 #include "screencopy_client.h"
 #include "startup_bench.h"
+#include "wayland_client.h"
 #include "wayland_harness.h"
 
 namespace startup {
@@ -47,43 +48,9 @@ constexpr int kRefreshHz = 1000;
 // How long the output may take to show the desktop again after a program has ended.
 constexpr auto kBackToDesktop = std::chrono::seconds(5);
 
-template <auto destroy>
-struct Destroy {
-  template <class T>
-  void operator()(T* proxy) const {
-    destroy(proxy);
-  }
-};
-template <class T, auto destroy>
-using Owned = std::unique_ptr<T, Destroy<destroy>>;
-void DestroyProxy(void* proxy) {
-  wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
-}
-
-// A mapped file in memory that sway copies frames into.
-class SharedMemory {
- public:
-  explicit SharedMemory(std::size_t size) : size_(size) {
-    fd_ = memfd_create("chirarin-startup-frame", MFD_CLOEXEC);
-    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (data != MAP_FAILED) data_ = static_cast<const char*>(data);
-  }
-  ~SharedMemory() {
-    if (data_) munmap(const_cast<char*>(data_), size_);
-    if (fd_ >= 0) close(fd_);
-  }
-  SharedMemory(const SharedMemory&) = delete;
-  SharedMemory& operator=(const SharedMemory&) = delete;
-
-  int fd() const { return fd_; }
-  std::string_view bytes() const { return data_ ? std::string_view(data_, size_) : ""; }
-
- private:
-  std::size_t size_;
-  int fd_ = -1;
-  const char* data_ = nullptr;
-};
+using e2e::wayland::DestroyProxy;
+using e2e::wayland::Owned;
+using e2e::wayland::SharedMemory;
 
 // The output's frames, one after another, each asked for as soon as the one before has come, into
 // two buffers in turn: a frame's pixels stay as they are while the next is copied.
@@ -146,7 +113,7 @@ class OutputFrames {
 
  private:
   struct Slot {
-    explicit Slot(std::size_t size) : memory(size) {}
+    explicit Slot(std::size_t size) : memory("chirarin-startup-frame", size) {}
     SharedMemory memory;
     Owned<wl_shm_pool, wl_shm_pool_destroy> pool;
     Owned<wl_buffer, wl_buffer_destroy> buffer;

@@ -24,4 +24,7 @@ bool IsSystemHelp(std::string_view arg);
 // Between the system's UTF-16 and the tools' UTF-8.
 std::string Utf8(std::wstring_view wide);
 std::wstring Utf16(std::string_view utf8);
+// The system's text for an error code (GetLastError's), without its closing full stop and line
+// break; "error N" where the system has none.
+std::string SystemMessage(unsigned long code);
 #endif

@@ -19,6 +19,19 @@ std::wstring Utf16(std::string_view utf8) {
   return out;
 }
 
+std::string SystemMessage(unsigned long code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = n > 0 ? std::wstring(text, n) : L"error " + std::to_wstring(code);
+  LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ' ||
+                           wide.back() == L'.'))
+    wide.pop_back();
+  return Utf8(wide);
+}
+
 // The command line as the system holds it, in UTF-16, so that every name arrives whatever the ANSI
 // code page. Standard output and error are written with the system's own calls, which take bytes
 // as they are (the C runtime's streams, which would turn line ends into CR LF, are not used).

@@ -26,18 +26,6 @@ struct Output::State {
 
 namespace {
 
-std::string Message(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring wide = n > 0 ? std::wstring(text, n) : L"error " + std::to_wstring(code);
-  LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
-    wide.pop_back();
-  return Utf8(wide);
-}
-
 std::wstring Folder(const std::wstring& path) {
   const auto slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
@@ -64,13 +52,13 @@ Output::Output(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Output::~Output() = default;
 
 bool Output::Failed(int error_number) {
-  error_ = Message(static_cast<DWORD>(error_number));
+  error_ = SystemMessage(static_cast<DWORD>(error_number));
   return false;
 }
 
 std::unique_ptr<Output> Output::Open(const std::string& target, std::string* error) {
   auto fail = [error](DWORD code) {
-    *error = Message(code);
+    *error = SystemMessage(code);
     return nullptr;
   };
   auto state = std::make_unique<State>();

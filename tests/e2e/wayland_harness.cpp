@@ -20,6 +20,7 @@
 
 #include "screencopy_client.h"
 #include "virtual_pointer_client.h"
+#include "wayland_client.h"
 
 namespace e2e {
 
@@ -62,44 +63,9 @@ std::optional<LayoutRect> FindWindow(const QJsonObject& node, const QString& tit
   return std::nullopt;
 }
 
-// Owners of the client's proxies, each ended with its protocol's destructor where it has one.
-template <auto destroy>
-struct Destroy {
-  template <class T>
-  void operator()(T* proxy) const {
-    destroy(proxy);
-  }
-};
-template <class T, auto destroy>
-using Owned = std::unique_ptr<T, Destroy<destroy>>;
-void DestroyProxy(void* proxy) {
-  wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
-}
-
-// A file in memory, mapped: where the compositor copies one frame.
-class SharedMemory {
- public:
-  explicit SharedMemory(std::size_t size) : size_(size) {
-    fd_ = memfd_create("chirarin-e2e-frame", MFD_CLOEXEC);
-    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (data != MAP_FAILED) data_ = static_cast<const unsigned char*>(data);
-  }
-  ~SharedMemory() {
-    if (data_) munmap(const_cast<unsigned char*>(data_), size_);
-    if (fd_ >= 0) close(fd_);
-  }
-  SharedMemory(const SharedMemory&) = delete;
-  SharedMemory& operator=(const SharedMemory&) = delete;
-
-  int fd() const { return fd_; }
-  const unsigned char* data() const { return data_; }
-
- private:
-  std::size_t size_;
-  int fd_ = -1;
-  const unsigned char* data_ = nullptr;
-};
+using wayland::DestroyProxy;
+using wayland::Owned;
+using wayland::SharedMemory;
 
 // How a 32-bit pixel of a wl_shm format turns into 0xFFRRGGBB; nothing for the formats the
 // harness does not read.
@@ -215,7 +181,7 @@ class Sway::Client {
                   std::to_string((*out)->height));
     }
     const std::size_t size = std::size_t{b.stride} * b.height;
-    const SharedMemory memory(size);
+    const SharedMemory memory("chirarin-e2e-frame", size);
     if (!memory.data()) return fail("no shared memory for a frame");
     const Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
         wl_shm_create_pool(shm_.get(), memory.fd(), static_cast<std::int32_t>(size)));

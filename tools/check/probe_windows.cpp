@@ -19,19 +19,9 @@ namespace check {
 
 namespace {
 
-// The system's text for an error code, without its trailing line break.
-std::string SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message(text != nullptr ? text : L"", n);
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.'))
-    message.pop_back();
-  if (message.empty()) return "error " + std::to_string(code);
-  return Utf8(message) + " (error " + std::to_string(code) + ")";
+// The system's text for an error code, with the code, which a bug report is searched by.
+std::string SystemReason(DWORD code) {
+  return SystemMessage(code) + " (error " + std::to_string(code) + ")";
 }
 
 struct Version {
@@ -96,7 +86,7 @@ std::string LevelAfter(const Ramp& ramp, std::size_t i) {
 void ReadGamma(Monitor& m, const wchar_t* device) {
   const HDC dc = CreateDCW(L"DISPLAY", device, nullptr, nullptr);
   if (dc == nullptr) {
-    m.gamma = "the display cannot be opened: " + SystemMessage(GetLastError());
+    m.gamma = "the display cannot be opened: " + SystemReason(GetLastError());
     return;
   }
   Ramp ramp{};
@@ -106,7 +96,7 @@ void ReadGamma(Monitor& m, const wchar_t* device) {
   DeleteDC(dc);
   if (!read) {
     m.gamma = "the display driver does not give it" +
-              (error != 0 ? ": " + SystemMessage(error) : std::string());
+              (error != 0 ? ": " + SystemReason(error) : std::string());
     return;
   }
   m.gamma_identity = IsIdentity(ramp);
@@ -207,7 +197,7 @@ class DisplayConfig {
     }
     if (result != ERROR_SUCCESS) {
       *why = "Windows does not give its display configuration: " +
-             SystemMessage(static_cast<DWORD>(result));
+             SystemReason(static_cast<DWORD>(result));
       return {};
     }
     std::vector<Target> targets;
@@ -245,7 +235,7 @@ class DisplayConfig {
     if (result != ERROR_SUCCESS) {
       t.hdr_unknown = (version_.wine.empty() ? "Windows" : "Wine") +
                       std::string(" does not tell the display's advanced colour state: ") +
-                      SystemMessage(static_cast<DWORD>(result));
+                      SystemReason(static_cast<DWORD>(result));
       return;
     }
     // Advanced colour is HDR, or, with wideColorEnforced, the wide colour gamut of an SDR
@@ -292,7 +282,7 @@ std::optional<Desktop> ProbeWindows(std::string* error) {
 
   std::vector<HMONITOR> handles;
   if (!EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&handles))) {
-    *error = "Windows does not list the monitors: " + SystemMessage(GetLastError());
+    *error = "Windows does not list the monitors: " + SystemReason(GetLastError());
     return std::nullopt;
   }
   std::string no_targets;
