@@ -272,15 +272,20 @@ std::unique_ptr<NestedCompositor> NestedCompositor::Start(const NestedOptions& o
         10s, 30ms);
   };
   if (!settled()) return fail(NameOf(options.compositor) + "'s output does not settle");
-  // The pointer into the compositor's window at the output's centre, from the column beside it.
-  // Until the compositor has taken it, it draws its pointer where it starts it (the top-left
-  // corner). kwin leaves its pointer to the X server, which draws it on no picture.
+  // The pointer into the compositor's window from the column beside it, at a quarter of the
+  // output, then to its centre. Until the compositor has taken it, it draws its pointer where it
+  // starts it (the top-left corner), or where the X server's pointer entered its window as it was
+  // mapped: at the centre, where Xvfb starts its pointer. Entering at neither, the picture changes
+  // once the compositor has taken the motion (entering at the centre could be taken whole between
+  // two reads of the output, which then look the same). kwin leaves its pointer to the X server,
+  // which draws it on no picture.
   const Image unmoved = n->GrabOutput();
-  n->MovePointer(options.width, options.height / 2);
-  n->MovePointer(options.width / 2, options.height / 2);
+  n->MovePointer(options.width, options.height / 4);
+  n->MovePointer(options.width / 4, options.height / 4);
   const bool moved =
       WaitFor([&] { return options.compositor == Compositor::kKwin || n->GrabOutput() != unmoved; },
               5s, 20ms);
+  n->MovePointer(options.width / 2, options.height / 2);
   if (!moved || !settled()) return fail(NameOf(options.compositor) + " takes no pointer motion");
   return n;
 }
