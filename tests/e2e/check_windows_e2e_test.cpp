@@ -396,7 +396,7 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
     EXPECT_FALSE(m.contains("readback_unknown")) << Text(m["readback_unknown"]);
     const e2e::Rect under = p.cover != nullptr ? Intersection(p.at, expected) : e2e::Rect{};
     const long long cover_pixels = static_cast<long long>(under.width) * under.height;
-    any_covered = any_covered || cover_pixels != 0;
+    bool covered = false;  // on this monitor, for any look
     const QJsonArray readback = m["readback"].toArray();
     ASSERT_EQ(readback.size(), static_cast<qsizetype>(std::size(rules::kGroups)));
     for (qsizetype g = 0; g < readback.size(); ++g) {
@@ -406,18 +406,25 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
       EXPECT_EQ(Text(shown["pattern"]), alias);
       EXPECT_EQ(shown["pixels"].toInteger(),
                 static_cast<long long>(expected.width) * expected.height);
-      EXPECT_EQ(shown["wrong"].toInteger(), cover_pixels);
+      // Under openbox the window kept above is at times under the display area instead, and not
+      // for the same looks from one run to the next (Wine and openbox both stack the windows):
+      // there the look is read either wholly right or with exactly the window's pixels wrong.
+      const bool below = p.window_manager && shown["wrong"].toInteger() == 0;
+      const long long wrong = below ? 0 : cover_pixels;
+      EXPECT_EQ(shown["wrong"].toInteger(), wrong);
       const QJsonArray covers = shown["covers"].toArray();
-      if (cover_pixels == 0) {
+      if (wrong == 0) {
         EXPECT_TRUE(covers.isEmpty());
         continue;
       }
+      covered = true;
       ASSERT_EQ(covers.size(), 1);
       EXPECT_EQ(Text(covers[0]["name"]), p.taskbar ? "Taskbar" : p.cover);
       EXPECT_EQ(covers[0]["panel"].toBool(), p.taskbar);
       EXPECT_EQ(covers[0]["pixels"].toInteger(), cover_pixels);
     }
-    EXPECT_EQ(AnyContains(Reasons(m), "stays above the pattern"), cover_pixels != 0);
+    EXPECT_EQ(AnyContains(Reasons(m), "stays above the pattern"), covered);
+    any_covered = any_covered || covered;
   }
   // Xorg's dummy driver lets the ramp be read (the identity, as nothing loaded one), Xvfb not.
   const bool ramp_read = x_->Run({"xgamma"});
@@ -428,19 +435,19 @@ TEST_P(CheckReadback, CountsTheWrongPixelsAndWhatCoversThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Check, CheckReadback,
-    ::testing::Values(Readback{"CleanScreen", {}, nullptr, {}},
-                      Readback{"WindowKeptAbove", {}, "Sticky note", {130, 90, 210, 120}},
-                      Readback{"TaskbarKeptAbove", {}, "Tray", {0, 660, 1000, 40}, true},
-                      // Under openbox a window kept above is at times not over the display area on
-                      // the screen (Wine and openbox both stack the windows), and not for the same
-                      // patterns from one run to the next: only the clean screen there.
-                      Readback{"WindowManager", {}, nullptr, {}, false, true},
-                      Readback{"TwoMonitors", {{0, 0, 800, 600}, {800, 0, 640, 480}}, nullptr, {}},
-                      // Over the second monitor and a little of the first.
-                      Readback{"TwoMonitorsWindowKeptAbove",
-                               {{0, 0, 800, 600}, {800, 0, 640, 480}},
-                               "Sticky note",
-                               {760, 300, 200, 100}}),
+    ::testing::Values(
+        Readback{"CleanScreen", {}, nullptr, {}},
+        Readback{"WindowKeptAbove", {}, "Sticky note", {130, 90, 210, 120}},
+        Readback{"TaskbarKeptAbove", {}, "Tray", {0, 660, 1000, 40}, true},
+        Readback{"WindowManager", {}, nullptr, {}, false, true},
+        Readback{
+            "WindowManagerWindowKeptAbove", {}, "Sticky note", {130, 90, 210, 120}, false, true},
+        Readback{"TwoMonitors", {{0, 0, 800, 600}, {800, 0, 640, 480}}, nullptr, {}},
+        // Over the second monitor and a little of the first.
+        Readback{"TwoMonitorsWindowKeptAbove",
+                 {{0, 0, 800, 600}, {800, 0, 640, 480}},
+                 "Sticky note",
+                 {760, 300, 200, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A press or a key ends the read-back at once, on the display area or on any other window: while a
