@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,18 @@ bool MakeWinePrefix(const std::string& wine, const std::string& dir) {
                               "' wineboot -i >/dev/null 2>&1 && WINEPREFIX='" + dir + "' '" +
                               WineServer(wine) + "' -w";
   return std::system(command.c_str()) == 0;
+}
+
+bool SetWinePrefixDpi(const std::string& dir, int dpi) {
+  char value[16];
+  std::snprintf(value, sizeof value, "%08x", dpi);
+  // The value Wine wrote for 96 DPI, and the one that the desktop's key lacks until it is set.
+  const std::string user = "'" + dir + "/user.reg'", system = "'" + dir + "/system.reg'";
+  const std::string set_dpi =
+      R"(sed -i 's/"LogPixels"=dword:00000060/"LogPixels"=dword:)" + std::string(value) + "/' " +
+      user + " " + system + R"( && sed -i '/^\[Control Panel\\\\Desktop\] /a "LogPixels"=dword:)" +
+      value + "' " + user;
+  return std::system(set_dpi.c_str()) == 0;
 }
 
 bool CopyWinePrefix(const std::string& from, const std::string& dir) {

@@ -32,6 +32,9 @@ inline constexpr unsigned kRight = 3;
 bool MakeWinePrefix(const std::string& wine, const std::string& dir);
 bool CopyWinePrefix(const std::string& from, const std::string& dir);
 void EndWinePrefix(const std::string& wine, const std::string& dir);
+// Sets the DPI of a prefix that no program uses yet (its LogPixels, as Windows's display settings
+// set it). True on success.
+bool SetWinePrefixDpi(const std::string& dir, int dpi);
 
 // A field of /proc/<pid>/status that is given in kB ("VmRSS", "VmSize"), in bytes; -1 if absent.
 long long ProcStatusBytes(int pid, const std::string& field);

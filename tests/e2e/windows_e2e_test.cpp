@@ -113,17 +113,7 @@ class WindowsRun : public ::testing::Test {
     prefix_ = x_->temp_dir() + "/wineprefix";
     ASSERT_TRUE(e2e::CopyWinePrefix(kPrefixTemplate, prefix_));
     if (dpi != 96) {
-      char value[16];
-      std::snprintf(value, sizeof value, "%08x", dpi);
-      // The value Wine wrote for 96 DPI, and the one that the desktop's key lacks until it is set.
-      const std::string user = "'" + prefix_ + "/user.reg'",
-                        system = "'" + prefix_ + "/system.reg'";
-      const std::string set_dpi =
-          R"(sed -i 's/"LogPixels"=dword:00000060/"LogPixels"=dword:)" + std::string(value) +
-          "/' " + user + " " + system +
-          R"( && sed -i '/^\[Control Panel\\\\Desktop\] /a "LogPixels"=dword:)" + value + "' " +
-          user;
-      ASSERT_EQ(std::system(set_dpi.c_str()), 0) << set_dpi;
+      ASSERT_TRUE(e2e::SetWinePrefixDpi(prefix_, dpi));
     }
     // The program's exit status is what the shell around it records.
     status_path_ = x_->temp_dir() + "/status";
