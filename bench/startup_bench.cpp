@@ -1,7 +1,8 @@
 // Start-up: from starting the process until its window is mapped on the X server, and until its
-// first frame is on the screen, and the process's peak resident memory, for chirarin beside two
-// minimal Qt Widgets programs of the launcher's size, one with an empty window and one with the
-// launcher's first label in its face (the least any window showing the launcher's texts does),
+// first frame is on the screen, and the process's peak resident memory, for chirarin beside three
+// minimal Qt Widgets programs of the launcher's size, one with an empty window, one with the
+// launcher's first label in its face (the least any window showing the launcher's texts does) and
+// one with all the launcher's labels (what its texts cost by themselves),
 // alternating in the same run on one Xvfb. Medians of several runs. With the Windows cross build
 // at hand, chirarin.exe and a minimal Win32 program under Wine run beside them, in a Wine prefix
 // made for the run. The programs inherit the D-Bus session bus, if any. Then the same Qt programs
@@ -209,16 +210,29 @@ bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> arg
 }
 
 // The programs the benchmark compares: the yardsticks, chirarin, and another build of it if given.
+// The tables take them in this order.
 std::vector<Subject> QtSubjects(const char* another) {
   std::vector<Subject> subjects = {
       {"empty Qt window", {MINIMAL_PATH}, {}, "minimal", {}},
       {"one-label Qt window", {MINIMAL_PATH, "label"}, {}, "label", {}},
+      {"all-labels Qt window", {MINIMAL_PATH, "labels"}, {}, "labels", {}},
       {"chirarin", {CHIRARIN_PATH}, {}, "ちらりん", {}}};
   if (another) subjects.push_back({"chirarin (given)", {another}, {}, "ちらりん", {}});
   return subjects;
 }
 
 constexpr int kWidth = 1920, kHeight = 1080;
+
+// What the launcher's texts cost by themselves, drawn in plain labels, beside the one-label
+// window; and what the launcher costs beyond its texts.
+void PrintTextCost(const std::vector<Subject>& subjects) {
+  const Subject &label = subjects[1], &labels = subjects[2], &program = subjects[3];
+  std::printf(
+      "to the first complete frame: all-labels / one-label window %.2f×, chirarin / all-labels "
+      "window %.2f×\n",
+      MedianOf(labels, &Sample::complete_ms) / MedianOf(label, &Sample::complete_ms),
+      MedianOf(program, &Sample::complete_ms) / MedianOf(labels, &Sample::complete_ms));
+}
 
 // On Xvfb: the Qt programs, and the Windows ones under Wine when built. 0 when measured.
 int X11Table(int runs, const char* another) {
@@ -296,7 +310,7 @@ int X11Table(int runs, const char* another) {
                 median(s, &Sample::mapped_ms), median(s, &Sample::first_frame_ms),
                 median(s, &Sample::complete_ms), median(s, &Sample::settled_ms),
                 median(s, &Sample::peak_kib) / 1024.0);
-  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[2];
+  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[3];
   std::printf(
       "chirarin / one-label window: %.2f× to the first complete frame (goal ≤ 1.1×); "
       "%.2f× the empty window to the map; %+.1f MiB beside the empty window (goal ≤ +5 MiB), "
@@ -305,6 +319,7 @@ int X11Table(int runs, const char* another) {
       median(program, &Sample::mapped_ms) / median(empty, &Sample::mapped_ms),
       (median(program, &Sample::peak_kib) - median(empty, &Sample::peak_kib)) / 1024.0,
       (median(program, &Sample::peak_kib) - median(label, &Sample::peak_kib)) / 1024.0);
+  PrintTextCost(subjects);
   const Subject &win32 = subjects[first_wine % subjects.size()],
                 &exe = subjects[(first_wine + 1) % subjects.size()];
   if (wine)
@@ -320,6 +335,10 @@ int X11Table(int runs, const char* another) {
 // On a headless sway, natively on Wayland: the Qt programs. 0 when measured.
 int WaylandTable(int runs, const char* another) {
   std::vector<Subject> subjects = QtSubjects(another);
+  // The yardsticks without Qt's own window frames, as chirarin sets for itself: otherwise they
+  // bring up EGL only to learn whether they could draw frames.
+  for (std::size_t k = 0; k < 3; ++k)
+    subjects[k].env.push_back("QT_WAYLAND_DISABLE_WINDOWDECORATION=1");
   std::string about, error;
   if (!startup::MeasureOnWayland(subjects, runs, kWidth, kHeight, &about, &error)) {
     std::fprintf(stderr, "Wayland: %s\n", error.c_str());
@@ -332,7 +351,7 @@ int WaylandTable(int runs, const char* another) {
     std::printf("%-24s %16.1f ms %8.1f ms %9.1f ms %6.1f MiB\n", s.label,
                 MedianOf(s, &Sample::first_frame_ms), MedianOf(s, &Sample::complete_ms),
                 MedianOf(s, &Sample::settled_ms), MedianOf(s, &Sample::peak_kib) / 1024.0);
-  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[2];
+  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[3];
   std::printf(
       "chirarin / one-label window: %.2f× to the first complete frame (goal ≤ 1.1×), %.2f× to "
       "the first frame; %+.1f MiB beside the empty window, %+.1f MiB beside the one-label "
@@ -342,6 +361,7 @@ int WaylandTable(int runs, const char* another) {
       (MedianOf(program, &Sample::peak_kib) - MedianOf(empty, &Sample::peak_kib)) / 1024.0,
       (MedianOf(program, &Sample::peak_kib) - MedianOf(label, &Sample::peak_kib)) / 1024.0,
       about.c_str());
+  PrintTextCost(subjects);
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // The yardsticks for the start-up benchmark: the least a Qt Widgets program does to open a window
 // of the launcher's size, empty; or, given "label", holding the launcher's first label, its text
 // in its face at its size, where the launcher has it: no window that shows the launcher's texts
-// can be drawn sooner.
+// can be drawn sooner; or, given "labels", holding every label of the launcher so, each where
+// the launcher has it (those of the warning box where they are on the window), in plain labels:
+// what drawing the launcher's texts costs, without its buttons, box or pictures.
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -35,14 +37,12 @@ class Window : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const bool with_label = argc > 1 && std::string_view(argv[1]) == "label";
+  const std::string_view kind = argc > 1 ? std::string_view(argv[1]) : std::string_view();
   const forms::Form& form = forms::kMainForm;
   Window window;
-  window.setWindowTitle(with_label ? QStringLiteral("label") : QStringLiteral("minimal"));
+  window.setWindowTitle(kind.empty() ? QStringLiteral("minimal") : Utf8(kind));
   window.setFixedSize(form.bounds.width, form.bounds.height);  // as the launcher, never tiled
-  QLabel label;
-  if (with_label) {
-    const forms::Component& first = form.components.front();
+  if (kind == "label" || kind == "labels") {
     // The first of the launcher's faces that is installed, the one the launcher draws with.
     const QStringList installed = QFontDatabase::families();
     QString face;
@@ -52,15 +52,25 @@ int main(int argc, char** argv) {
         break;
       }
     }
-    QFont font(face);
-    font.setPixelSize(-first.font.height);
-    label.setParent(&window);
-    label.setFont(font);
-    label.setTextFormat(Qt::PlainText);
-    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label.setWordWrap(true);
-    label.setText(Utf8(first.caption));
-    label.setGeometry(first.bounds.left, first.bounds.top, first.bounds.width, first.bounds.height);
+    for (const forms::Component& component : form.components) {
+      if (component.kind != forms::Kind::kLabel) continue;
+      forms::Rect at = component.bounds;
+      for (int p = component.parent; p >= 0; p = form.components[p].parent) {
+        at.left += form.components[p].bounds.left;
+        at.top += form.components[p].bounds.top;
+      }
+      QFont font(face);
+      font.setPixelSize(-component.font.height);
+      font.setBold(component.font.bold);
+      auto* label = new QLabel(&window);
+      label->setFont(font);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(true);
+      label->setText(Utf8(component.caption));
+      label->setGeometry(at.left, at.top, at.width, at.height);
+      if (kind == "label") break;
+    }
   }
   window.show();
   return app.exec();
