@@ -17,8 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
+#if defined(CHIRARIN_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace toolkit {
 
@@ -41,10 +45,12 @@ class PlatformStart {
     // only to learn whether it could draw frames itself. A setting of the user's stands.
     setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
     The().Hold(argc > 0 ? argv[0] : "");
+    The().LoadFontConfigurationAhead();
     return argc;
   }
 
   static void End() {
+    The().font_configuration_ = {};
     const std::string held = The().Unhold();
     std::fwrite(held.data(), 1, held.size(), stderr);
   }
@@ -94,6 +100,17 @@ class PlatformStart {
     return text;
   }
 
+  // The system's font configuration (its files and its cache of the installed fonts), which the
+  // first drawing of text would load, on the GUI thread once the window is on its way to the
+  // screen, about 3 ms: loaded meanwhile on a thread of its own, while Qt brings up its platform,
+  // which has no use for it. The thread does nothing else (no plugin is loaded there), and
+  // fontconfig may be started from two threads at once.
+  void LoadFontConfigurationAhead() {
+#if defined(CHIRARIN_FONTCONFIG)
+    font_configuration_ = std::jthread([] { FcInit(); });
+#endif
+  }
+
   // Qt's fatal message is its last word: where a plugin said why it failed, that came before (Qt's
   // own fatal message then says only that no platform could be had, or names an effect of it).
   [[noreturn]] void Fail(const QString& fatal) {
@@ -125,6 +142,7 @@ class PlatformStart {
   QtMessageHandler previous_ = nullptr;
   std::FILE* held_ = nullptr;
   int saved_ = -1;
+  std::jthread font_configuration_;  // joined once the platform is up
 };
 
 // The depth of a display on which Qt cannot paint a window, or 0. Qt's X11 backing store takes
