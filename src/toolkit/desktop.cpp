@@ -3,7 +3,10 @@
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -13,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -92,6 +96,67 @@ class DialogFrame final : public FormHelper {
   }
 
   bool pending_ = false;
+};
+
+// Under mutter, composited, a window's one drawing could go unseen, and the window stay black:
+// mutter reads the window's pixmap for a frame of its own (its decoration drawn anew, which marks
+// the whole frame as changed), then lets the X server know that it has taken that change in over
+// another of its connections, a moment later. A drawing of the window that comes in between falls
+// inside what is already marked, so the server tells of it no more, and then it is taken for read.
+// Offered the extended frame counter, odd from before the window is mapped until its first drawing
+// has been put into it, mutter does not read the window before then: its first read has the
+// drawing. Each mapping is a window taken in anew, with the counter read anew.
+class DrawnBeforeShown final : public FormHelper, public QAbstractNativeEventFilter {
+ public:
+  explicit DrawnBeforeShown(QWidget& form) : FormHelper(form) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~DrawnBeforeShown() override {
+    if (counter_ != 0 && window_ && qGuiApp) window_->DestroyCounter(counter_);
+  }
+  DrawnBeforeShown(const DrawnBeforeShown&) = delete;
+  DrawnBeforeShown& operator=(const DrawnBeforeShown&) = delete;
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+        window_ = X11Window::Of(form_);
+        if (!window_) break;
+        if (counter_ == 0) counter_ = window_->CreateCounter(frame_);
+        if (frame_ % 2 == 0) ++frame_;  // odd: a frame begun (still, if the last was never drawn)
+        window_->SetCounter(counter_, frame_);
+        drawing_ = window_->OfferFrameCounter(counter_);
+        break;
+      case QEvent::Paint:
+        // The form is painted first, its components after it, and the whole put into the window
+        // before Qt is back in its event loop, where the counter follows it on the connection.
+        if (drawing_ && form_.windowHandle()->isExposed()) {
+          drawing_ = false;
+          QMetaObject::invokeMethod(this, &DrawnBeforeShown::Drawn, Qt::QueuedConnection);
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  // The window manager's word on frames drawn, which Qt would warn of as unknown, is for us.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    return window_ && type == "xcb_generic_event_t" && window_->IsFrameMessage(message);
+  }
+
+ private:
+  void Drawn() {
+    if (frame_ % 2 == 0 || !window_) return;
+    ++frame_;  // even: the frame is whole
+    window_->SetCounter(counter_, frame_);
+  }
+
+  std::optional<X11Window> window_;
+  std::uint32_t counter_ = 0;
+  std::int64_t frame_ = 0;
+  bool drawing_ = false;
 };
 
 class FirstShowCentre final : public FormHelper {
@@ -234,6 +299,7 @@ class Above final : public FormHelper {
 
 void SetDialogFrame(QWidget& form) {
   new DialogFrame(form);
+  new DrawnBeforeShown(form);
   if (WaylandClientSideFrames()) new TitleBar(form);
 }
 

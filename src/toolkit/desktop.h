@@ -15,7 +15,8 @@ namespace toolkit {
 // full screen. A window manager that makes the window full screen, maximised, minimised or of
 // another size all the same is asked at once to take that back. On a Wayland compositor that
 // leaves frames to the clients, the form gets a title bar of its own (titlebar.h) instead of Qt's.
-// The form has its fixed size already.
+// The form has its fixed size already. A compositing window manager that can be told so (mutter)
+// shows the window, each time it is shown, only once its first drawing is whole in it.
 void SetDialogFrame(QWidget& form);
 
 // Centres the form on the primary screen, frame included, in device pixels, when it is first

@@ -1,6 +1,7 @@
 #include "toolkit/x11window.h"
 
 #include <qpa/qplatformnativeinterface.h>
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -135,6 +136,50 @@ bool X11Window::HasAnyState(std::initializer_list<std::string_view> names) const
   return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
     return std::find(states.begin(), states.end(), Atom(name)) != states.end();
   });
+}
+
+namespace {
+
+xcb_sync_int64_t SyncValue(std::int64_t value) {
+  return {static_cast<std::int32_t>(value >> 32), static_cast<std::uint32_t>(value)};
+}
+
+}  // namespace
+
+std::uint32_t X11Window::CreateCounter(std::int64_t value) const {
+  const xcb_sync_counter_t counter = xcb_generate_id(c_);
+  xcb_sync_create_counter(c_, counter, SyncValue(value));
+  xcb_flush(c_);
+  return counter;
+}
+
+void X11Window::SetCounter(std::uint32_t counter, std::int64_t value) const {
+  xcb_sync_set_counter(c_, counter, SyncValue(value));
+  xcb_flush(c_);
+}
+
+void X11Window::DestroyCounter(std::uint32_t counter) const {
+  xcb_sync_destroy_counter(c_, counter);
+  xcb_flush(c_);
+}
+
+bool X11Window::OfferFrameCounter(std::uint32_t counter) const {
+  const xcb_atom_t property = Atom("_NET_WM_SYNC_REQUEST_COUNTER");
+  // The basic counter first, as the window managers that know no other read it.
+  auto counters = Values(window_, property, XCB_ATOM_CARDINAL, 2);
+  if (counters.empty()) return false;
+  counters.resize(1);
+  counters.push_back(counter);
+  Set(window_, property, XCB_ATOM_CARDINAL, counters);
+  return true;
+}
+
+bool X11Window::IsFrameMessage(const void* event) const {
+  const auto* message = static_cast<const xcb_client_message_event_t*>(event);
+  if ((message->response_type & 0x7F) != XCB_CLIENT_MESSAGE || message->window != window_)
+    return false;
+  return message->type == Atom("_NET_WM_FRAME_DRAWN") ||
+         message->type == Atom("_NET_WM_FRAME_TIMINGS");
 }
 
 std::uint32_t X11Window::Atom(std::string_view name) const {

@@ -55,6 +55,21 @@ class X11Window {
   // says now (Qt tells a change of them only once it has read it).
   bool HasAnyState(std::initializer_list<std::string_view> names) const;
 
+  // EWMH's frame synchronisation with the extended counter, which a compositing window manager
+  // that takes it (mutter) reads when it takes the window in: while the counter is odd, a frame
+  // is being drawn and the window is not read for the screen; once it is even, the frame is whole.
+  // The counter is the program's own, made with a value and destroyed by DestroyCounter; the
+  // window offers it beside the basic counter that Qt gave it (false where Qt gave none, and
+  // nothing is offered).
+  std::uint32_t CreateCounter(std::int64_t value) const;
+  void SetCounter(std::uint32_t counter, std::int64_t value) const;
+  void DestroyCounter(std::uint32_t counter) const;
+  bool OfferFrameCounter(std::uint32_t counter) const;
+  // Whether an event of Qt's connection (an xcb_generic_event_t) is the window manager's word that
+  // a frame of the window has been drawn or when (_NET_WM_FRAME_DRAWN, _NET_WM_FRAME_TIMINGS),
+  // which Qt does not know.
+  bool IsFrameMessage(const void* event) const;
+
  private:
   X11Window(xcb_connection_t* c, std::uint32_t window, std::uint32_t root)
       : c_(c), window_(window), root_(root) {}

@@ -31,5 +31,16 @@ void X11Window::AddStates(std::initializer_list<std::string_view>) const {}
 bool X11Window::HasAnyState(std::initializer_list<std::string_view>) const {
   return false;
 }
+std::uint32_t X11Window::CreateCounter(std::int64_t) const {
+  return 0;
+}
+void X11Window::SetCounter(std::uint32_t, std::int64_t) const {}
+void X11Window::DestroyCounter(std::uint32_t) const {}
+bool X11Window::OfferFrameCounter(std::uint32_t) const {
+  return false;
+}
+bool X11Window::IsFrameMessage(const void*) const {
+  return false;
+}
 
 }  // namespace toolkit
