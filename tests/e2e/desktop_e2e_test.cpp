@@ -8,16 +8,19 @@
 // or another size does not stick; after the screen shrinks it is back on it. Each desktop
 // composites as it ships; Alt+Tab over a pattern leaves the pattern above the launcher, which
 // shows itself once the pattern closes; on two real monitors a pattern covers exactly the
-// launcher's.
+// launcher's. Under mutter the launcher is not shown before it is drawn.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -297,6 +300,97 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Setup{{WindowManager::kXfwm4, Compositing::kOwn}, Panel::kTop},
                     Setup{{WindowManager::kXfwm4, Compositing::kNone}, Panel::kTop}),
     kSetupName);
+
+// Pixels of the picture whose colour (alpha aside) is `rgb`.
+long long PixelsOf(const Image& image, std::uint32_t rgb) {
+  return std::count_if(image.pixels.begin(), image.pixels.end(),
+                       [rgb](std::uint32_t p) { return (p & 0xFFFFFF) == rgb; });
+}
+
+// mutter, composited, reads a window for the screen as it draws the window's frame anew, and
+// takes in the change a moment after; a drawing of the window that comes in between goes untold
+// to it, and the window could stay as it was before its first drawing: black, for good. The
+// launcher is kept off mutter's screen until its first drawing is in it. Here the program is
+// stopped as soon as mutter takes its window into a frame, before it has drawn: the launcher is
+// not shown undrawn, and once the program goes on it is shown drawn.
+TEST_F(OnDesktop, UnderMutterTheLauncherIsNotShownBeforeItIsDrawn) {
+  XServerOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.window_manager = WindowManager::kMutter;
+  options.compositing = Compositing::kOwn;
+  std::string error;
+  x_ = XServer::Start(options, &error);
+  ASSERT_TRUE(x_) << error;
+  // The frames are watched on a connection of their own, which sees nothing else.
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> watch(
+      XOpenDisplay(x_->display_name().c_str()), &XCloseDisplay);
+  ASSERT_TRUE(watch);
+  const Window root = DefaultRootWindow(watch.get());
+  XSelectInput(watch.get(), root, SubstructureNotifyMask);
+  XSync(watch.get(), False);
+  program_ = x_->Launch({kProgram});
+  // The program's first window that mutter takes into a frame: the launcher.
+  Window client = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        while (!client && XPending(watch.get())) {
+          XEvent e;
+          XNextEvent(watch.get(), &e);
+          if (e.type == ReparentNotify && e.xreparent.parent != root) client = e.xreparent.window;
+        }
+        return client != 0;
+      },
+      15s, 100us))
+      << "no window of the program went into a frame\n"
+      << program_.Output();
+  ASSERT_EQ(kill(program_.pid(), SIGSTOP), 0);
+  struct Resume {
+    int pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{program_.pid()};
+
+  // Its window in view in its frame, as mutter maps it without the program, and still undrawn:
+  // of the colour-fill picture's full green, nothing.
+  const auto viewable = [&] {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(watch.get(), client, &a) && a.map_state == IsViewable;
+  };
+  ASSERT_TRUE(WaitFor(viewable, 10s));
+  ASSERT_EQ(x_->FindWindowByName(kLauncherTitle).value_or(0), client);
+  const Rect area = x_->ClientRect(client);
+  XImage* own = XGetImage(watch.get(), client, 0, 0, static_cast<unsigned>(area.width),
+                          static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  ASSERT_TRUE(own);
+  long long drawn = 0;
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x)
+      drawn += (XGetPixel(own, x, y) & 0xFFFFFF) == 0x00FF00;
+  }
+  XDestroyImage(own);
+  ASSERT_EQ(drawn, 0) << "the launcher was drawn before the program could be stopped";
+
+  // mutter done with the window for now (its opening effect ended): the launcher's place shows
+  // no undrawn window.
+  Image last;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Image now = x_->GrabScreen();
+        return std::exchange(last, std::move(now)) == last;
+      },
+      5s, 100ms))
+      << "the screen does not settle";
+  const Image undrawn = Crop(last, area);
+  EXPECT_LT(PixelsOf(undrawn, 0x000000), static_cast<long long>(undrawn.pixels.size()) / 10)
+      << "mutter shows the launcher before it is drawn";
+
+  // Going on, the program draws it, and it is shown so.
+  ASSERT_EQ(kill(program_.pid(), SIGCONT), 0);
+  EXPECT_TRUE(WaitFor(
+      [&] { return PixelsOf(Crop(x_->GrabScreen(), x_->ClientRect(client)), 0x00FF00) > 0; }, 10s))
+      << "the launcher is not shown drawn\n"
+      << program_.Output();
+}
 
 // Each window manager at scale 1 and at scale 1.5, where frames are measured in device pixels
 // and Qt's sizes are logical.
