@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -124,14 +125,19 @@ class OnDesktop : public testing::Test {
         },
         10s))
         << "the launcher shows no pictures";
+    ASSERT_TRUE(SettledScreen(10s)) << "the screen does not settle";
+  }
+
+  // The screen once two reads of it 100 ms apart show the same, within `limit`.
+  std::optional<Image> SettledScreen(std::chrono::milliseconds limit) {
     Image last;
-    ASSERT_TRUE(WaitFor(
+    const bool settled = WaitFor(
         [&] {
           Image now = x_->GrabScreen();
           return std::exchange(last, std::move(now)) == last;
         },
-        10s, 100ms))
-        << "the screen does not settle";
+        limit, 100ms);
+    return settled ? std::optional<Image>(std::move(last)) : std::nullopt;
   }
 
   // The windows that a task bar lists: the managed ones that do not skip it, panels and desktops
@@ -372,15 +378,9 @@ TEST_F(OnDesktop, UnderMutterTheLauncherIsNotShownBeforeItIsDrawn) {
 
   // mutter done with the window for now (its opening effect ended): the launcher's place shows
   // no undrawn window.
-  Image last;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Image now = x_->GrabScreen();
-        return std::exchange(last, std::move(now)) == last;
-      },
-      5s, 100ms))
-      << "the screen does not settle";
-  const Image undrawn = Crop(last, area);
+  const std::optional<Image> settled = SettledScreen(5s);
+  ASSERT_TRUE(settled) << "the screen does not settle";
+  const Image undrawn = Crop(*settled, area);
   EXPECT_LT(PixelsOf(undrawn, 0x000000), static_cast<long long>(undrawn.pixels.size()) / 10)
       << "mutter shows the launcher before it is drawn";
 
