@@ -11,20 +11,43 @@ endif()
 
 set(CHIRARIN_WINESERVER /usr/lib/wine/wineserver)
 
+# chirarin_wine_started(<loader> <var>): a command that starts <loader> as the tests and benchmarks
+# start Wine, in <var>; it is a script of this build, with Wine's server beside it
+# (<dir>/wineserver), as beside the loader itself. Debian's Wine has no preloader, which would
+# keep the address of Windows's shared user data (0x7ffe0000) free before anything else is
+# mapped: with the addresses randomised, the loader's heap now and then lies across it, and the
+# loader ends with status 1 before the program starts, saying nothing (about 1 start in 1,000,
+# and a test failed). Started with the addresses not randomised (setarch -R), the heap lies where
+# the loader was linked to have it, far below.
+function(chirarin_wine_started loader var)
+  find_program(CHIRARIN_SETARCH setarch REQUIRED)
+  get_filename_component(name ${loader} NAME)
+  set(dir ${CMAKE_BINARY_DIR}/wine)
+  file(CONFIGURE OUTPUT ${dir}/${name}
+       CONTENT "#!/bin/sh\nexec '${CHIRARIN_SETARCH}' -R '${loader}' \"$@\"\n")
+  file(CONFIGURE OUTPUT ${dir}/wineserver
+       CONTENT "#!/bin/sh\nexec '${CHIRARIN_WINESERVER}' \"$@\"\n")
+  file(CHMOD ${dir}/${name} ${dir}/wineserver PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${var} ${dir}/${name} PARENT_SCOPE)
+endfunction()
+
 # The prefix that the tests of this build run the Windows programs in. A cross build runs its own
 # executables under Wine (CMAKE_CROSSCOMPILING_EMULATOR, with the loader that its toolchain file
 # names); the plain build runs those of the cross builds in CHIRARIN_WINDOWS_BUILDS.
 if(CMAKE_CROSSCOMPILING AND CHIRARIN_WINE)
   set(CHIRARIN_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  chirarin_wine_started(${CHIRARIN_WINE} CHIRARIN_WINE_STARTED)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CHIRARIN_WINE_PREFIX} WINEDEBUG=-all
-                                    ${CHIRARIN_WINE})
+                                    ${CHIRARIN_WINE_STARTED})
 else()
   set(CHIRARIN_WINE_PREFIX ${CMAKE_BINARY_DIR}/tests/wineprefix)
 endif()
 
 # chirarin_wine_loader(<preset> <var> [<bits-var>]): the Wine loader that the executables of the
-# Windows cross build of <preset> need, as the preset's toolchain file names it, and in <bits-var>
-# their pointer size in bits (32 or 64) from the toolchain's processor.
+# Windows cross build of <preset> need, as the preset's toolchain file names it, started as
+# chirarin_wine_started starts it, and in <bits-var> their pointer size in bits (32 or 64) from the
+# toolchain's processor.
 function(chirarin_wine_loader preset var)
   set(presets_file ${PROJECT_SOURCE_DIR}/CMakePresets.json)
   file(READ ${presets_file} presets)
@@ -77,7 +100,8 @@ function(chirarin_wine_loader preset var)
   list(GET stated 1 processor)
   # A change to the presets or to the toolchain file configures this build again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${presets_file} ${toolchain})
-  set(${var} ${loader} PARENT_SCOPE)
+  chirarin_wine_started(${loader} started)
+  set(${var} ${started} PARENT_SCOPE)
   if(ARGC GREATER 2)
     if(processor MATCHES "^(x86_64|aarch64)$")
       set(${ARGV2} 64 PARENT_SCOPE)
