@@ -102,7 +102,8 @@ class DialogFrame final : public FormHelper {
 // mutter reads the window's pixmap for a frame of its own (its decoration drawn anew, which marks
 // the whole frame as changed), then lets the X server know that it has taken that change in over
 // another of its connections, a moment later. A drawing of the window that comes in between falls
-// inside what is already marked, so the server tells of it no more, and then it is taken for read.
+// inside what is already marked, so the server tells of nothing new, and mutter's late word then
+// clears it unread: the screen keeps what mutter read, the window as it was before its drawing.
 // Offered the extended frame counter, odd from before the window is mapped until its first drawing
 // has been put into it, mutter does not read the window before then: its first read has the
 // drawing. Each mapping is a window taken in anew, with the counter read anew.
