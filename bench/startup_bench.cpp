@@ -209,8 +209,9 @@ bool Run(e2e::XServer& x, const ScreenWatch& watch, std::vector<std::string> arg
   return first_at.has_value();
 }
 
-// The programs the benchmark compares: the yardsticks, chirarin, and another build of it if given.
-// The tables take them in this order.
+// The programs the benchmark compares: the yardsticks, chirarin, and another build of it if given,
+// at these places.
+enum QtSubject : std::size_t { kEmpty, kLabel, kLabels, kChirarin, kYardsticks = kChirarin };
 std::vector<Subject> QtSubjects(const char* another) {
   std::vector<Subject> subjects = {
       {"empty Qt window", {MINIMAL_PATH}, {}, "minimal", {}},
@@ -226,7 +227,8 @@ constexpr int kWidth = 1920, kHeight = 1080;
 // What the launcher's texts cost by themselves, drawn in plain labels, beside the one-label
 // window; and what the launcher costs beyond its texts.
 void PrintTextCost(const std::vector<Subject>& subjects) {
-  const Subject &label = subjects[1], &labels = subjects[2], &program = subjects[3];
+  const Subject &label = subjects[kLabel], &labels = subjects[kLabels],
+                &program = subjects[kChirarin];
   std::printf(
       "to the first complete frame: all-labels / one-label window %.2f×, chirarin / all-labels "
       "window %.2f×\n",
@@ -310,7 +312,8 @@ int X11Table(int runs, const char* another) {
                 median(s, &Sample::mapped_ms), median(s, &Sample::first_frame_ms),
                 median(s, &Sample::complete_ms), median(s, &Sample::settled_ms),
                 median(s, &Sample::peak_kib) / 1024.0);
-  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[3];
+  const Subject &empty = subjects[kEmpty], &label = subjects[kLabel],
+                &program = subjects[kChirarin];
   std::printf(
       "chirarin / one-label window: %.2f× to the first complete frame (goal ≤ 1.1×); "
       "%.2f× the empty window to the map; %+.1f MiB beside the empty window (goal ≤ +5 MiB), "
@@ -337,7 +340,7 @@ int WaylandTable(int runs, const char* another) {
   std::vector<Subject> subjects = QtSubjects(another);
   // The yardsticks without Qt's own window frames, as chirarin sets for itself: otherwise they
   // bring up EGL only to learn whether they could draw frames.
-  for (std::size_t k = 0; k < 3; ++k)
+  for (std::size_t k = 0; k < kYardsticks; ++k)
     subjects[k].env.push_back("QT_WAYLAND_DISABLE_WINDOWDECORATION=1");
   std::string about, error;
   if (!startup::MeasureOnWayland(subjects, runs, kWidth, kHeight, &about, &error)) {
@@ -351,7 +354,8 @@ int WaylandTable(int runs, const char* another) {
     std::printf("%-24s %16.1f ms %8.1f ms %9.1f ms %6.1f MiB\n", s.label,
                 MedianOf(s, &Sample::first_frame_ms), MedianOf(s, &Sample::complete_ms),
                 MedianOf(s, &Sample::settled_ms), MedianOf(s, &Sample::peak_kib) / 1024.0);
-  const Subject &empty = subjects[0], &label = subjects[1], &program = subjects[3];
+  const Subject &empty = subjects[kEmpty], &label = subjects[kLabel],
+                &program = subjects[kChirarin];
   std::printf(
       "chirarin / one-label window: %.2f× to the first complete frame (goal ≤ 1.1×), %.2f× to "
       "the first frame; %+.1f MiB beside the empty window, %+.1f MiB beside the one-label "
